@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "common/array.h"
+#include "common/fixed_text.h"
 #include "io/units.h"
 #include "modelio/sigio_QEMMod.h"
 
@@ -301,6 +303,88 @@ TEST_F(AnalysisWriter, GatheringReportsFailedWriteOfOwnSlice) {
     EXPECT_EQ(out, ":: WriteFields_Serial( ... )\n: ERROR to write QEM file\n"
                    " :: WriteFields_MPI( ... ): error to write field,  " +
                        right12(io::kNotOpen) + "\n");
+}
+
+// The whole road of an analysis file: the header comes from a directory file read into
+// the record, the ANL file is opened for writing on the same record, and what was
+// written is read back with the record-read family.
+TEST_F(AnalysisWriter, AnlFileForHeaderOfDirectoryFile) {
+    {
+        std::ofstream dir(dir_ / "case.dir");
+        dir << "QEM ANALYSIS TEST\n"
+            // nexp sdain trunc | mmax kmax kmax fhr fdy fmo fyr ihr imo idy iyr | dtin
+            << "EXP1 SDAI T0002     3    2    2   18   16    1 2013   12    1   15 2013 DTIN\n"
+            << "first title line 3\n"
+            << "0.5 0.5\n";
+    }
+    const std::string anl = (dir_ / "case.anl").string();
+
+    qemfile f;
+    f.fdir = common::fixed((dir_ / "case.dir").string(), 1024);
+    f.fanl = common::fixed(anl, 1024);
+    int istat = -99;
+    stdout_of([&] { QEM_Open(f, "r", "dir", &istat); });
+    ASSERT_EQ(istat, 0);
+    istat = -99;
+    const std::string opened = stdout_of([&] { QEM_Open(f, "w", &istat); });
+    ASSERT_EQ(istat, 0);
+    EXPECT_EQ(opened, "");
+
+    const int mydate[4] = {QEM_GetTimeInfo(f, "iyr"), QEM_GetTimeInfo(f, "imo"), QEM_GetTimeInfo(f, "idy"),
+                           QEM_GetTimeInfo(f, "ihr")};
+    istat = -99;
+    QEM_WriteAnlHeader(f, mydate, &istat);
+    EXPECT_EQ(istat, 0);
+    common::Array<double, 1> first(3);
+    first(1) = 280.5;
+    first(2) = -0.125;
+    first(3) = 1.0e40;
+    QEM_WriteField(f.uanl, first, &istat);
+    EXPECT_EQ(istat, 0);
+    const double second[1] = {7.0};
+    QEM_WriteField(f.uanl, second, 0, 1, &istat);
+    EXPECT_EQ(istat, 0);
+    QEM_Close(f, &istat);
+    EXPECT_EQ(istat, 0);
+
+    qemfile g;
+    g.fanl = common::fixed(anl, 1024);
+    QEM_Open(g, "r", "anl", &istat);
+    ASSERT_EQ(istat, 0);
+
+    // Header: 15 values of 4 bytes for two layers.
+    common::Array<float, 1> head(15);
+    ReadField(g.uanl, head, &istat);
+    ASSERT_EQ(istat, 0);
+    auto as_int = [](float v) { return std::bit_cast<std::int32_t>(v); };
+    EXPECT_EQ(as_int(head(1)), 0);
+    EXPECT_EQ(head(2), 0.0f);
+    const std::int32_t date_stored[4] = {12, 1, 15, 2013};  // hour, month, day, year
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(as_int(head(3 + i)), date_stored[i]) << i;
+        EXPECT_EQ(as_int(head(7 + i)), date_stored[i]) << i;
+    }
+    EXPECT_EQ(head(11), 1.0f);
+    EXPECT_EQ(head(12), 0.5f);
+    EXPECT_EQ(head(13), 0.0f);
+    // Layer means of two equal layers by the Phillips formula.
+    EXPECT_NEAR(head(14), 0.73985830, 1e-7);
+    EXPECT_NEAR(head(15), 0.20746749, 1e-7);
+
+    common::Array<float, 1> values(3);
+    SRead1D_(g.uanl, values, &istat);
+    ASSERT_EQ(istat, 0);
+    EXPECT_EQ(values(1), 280.5f);
+    EXPECT_EQ(values(2), -0.125f);
+    EXPECT_TRUE(std::isinf(values(3)) && values(3) > 0);
+
+    // The second record holds one value: asking for two is a short record.
+    common::Array<float, 1> two(2);
+    const std::string short_out = stdout_of([&] { SRead1D_(g.uanl, two, &istat); });
+    EXPECT_EQ(istat, io::kRecordTooShort);
+    SkipRead_(g.uanl, &istat);
+    EXPECT_EQ(istat, -1);  // nothing follows the two field records
+    QEM_Close(g);
 }
 
 }  // namespace
