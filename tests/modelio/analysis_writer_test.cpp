@@ -158,7 +158,7 @@ TEST_F(AnalysisWriter, HeaderWriteOnUnitNotOpenForWritingGivesStatusOnly) {
     const int mydate[4] = {2013, 1, 15, 12};
     int istat = 0;
     const std::string out = stdout_of([&] { QEM_WriteAnlHeader(f, mydate, &istat); });
-    EXPECT_GT(istat, 0);
+    EXPECT_EQ(istat, io::kNotOpen);
     EXPECT_EQ(out, "");
 }
 
@@ -382,6 +382,7 @@ TEST_F(AnalysisWriter, AnlFileForHeaderOfDirectoryFile) {
     common::Array<float, 1> two(2);
     const std::string short_out = stdout_of([&] { SRead1D_(g.uanl, two, &istat); });
     EXPECT_EQ(istat, io::kRecordTooShort);
+    EXPECT_EQ(short_out, " :: SRead1D_( ... ): error to read field,  " + right12(io::kRecordTooShort) + "\n");
     SkipRead_(g.uanl, &istat);
     EXPECT_EQ(istat, -1);  // nothing follows the two field records
     QEM_Close(g);
