@@ -146,12 +146,12 @@ TEST(FormattedRead, FieldDirectoryLines) {
     const std::string name = "VIRTUAL TEMPERATURE" + blanks(21);
     // 1-40 name, 41-42 skipped, 43-46 prodia, 47-48 skipped, 49-56 nharm, 57-59 skipped,
     // 60-63 nlevs, 64-67 skipped, 68-70 fldunit.
-    const std::string line = name + "xx" + "SPEC" + "yy" + "    4032" + "zzz" + "  28" + "wwww" + " 12";
+    const std::string line = name + "xx" + "SPHC" + "yy" + "    4032" + "zzz" + "  28" + "wwww" + " 12";
     ASSERT_EQ(line.size(), 70u);
     DirectoryEntry e;
     ASSERT_EQ(e.parse(line), 0);
     EXPECT_EQ(e.name, name);
-    EXPECT_EQ(e.prodia, "SPEC");
+    EXPECT_EQ(e.prodia, "SPHC");
     EXPECT_EQ(e.nharm, 4032);
     EXPECT_EQ(e.nlevs, 28);
     EXPECT_EQ(e.fldunit, 12);
@@ -175,9 +175,9 @@ TEST(FormattedRead, FieldDirectoryLines) {
 
     // Letters in columns 49-56: the name and prodia are stored, nharm is not.
     DirectoryEntry bad;
-    EXPECT_EQ(bad.parse(name + "  SPEC  ABCDEFGH" + "   " + "  28"), io::kBadValue);
+    EXPECT_EQ(bad.parse(name + "  SPHC  ABCDEFGH" + "   " + "  28"), io::kBadValue);
     EXPECT_EQ(bad.name, name);
-    EXPECT_EQ(bad.prodia, "SPEC");
+    EXPECT_EQ(bad.prodia, "SPHC");
     EXPECT_EQ(bad.nharm, -7);
     EXPECT_EQ(bad.nlevs, -7);
 }
@@ -368,7 +368,7 @@ TEST_F(TextFileTest, DirectoryFileHeaderThicknessesAndEntries) {
     // Seven layers: a line of five (plus an ignored sixth value) and a line of two.
     const std::string dir = "QEM DIRECTORY TITLE \n" + kLine2 + "\r\n" + std::string(41, 'J') + "-" +
                             std::string(40, 'S') + "\n" + "0.1 0.1 0.2 0.2 0.1 0.7\n" + "0.15,0.15\n" +
-                            std::string(40, 'N') + "  SPEC    4032   " + "  28\n";
+                            std::string(40, 'N') + "  SPHC    4032   " + "  28\n";
     const std::string p = write_file("dir.txt", dir);
     ASSERT_EQ(io::open_unit(40, p, {io::FileStatus::Old, io::Action::Read, io::Form::Text}), 0);
 

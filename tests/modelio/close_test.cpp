@@ -160,7 +160,7 @@ TEST_F(Close, ResetHeadReleasesOnlyWhatExists) {
     expect_reset_header(f.head);
 }
 
-#if QV_HAVE_RECORDS
+
 TEST_F(Close, FailedCloseIsReportedAndTheFileForgotten) {
     // Writes to /dev/full stay buffered until the close, whose flush then fails.
     ASSERT_TRUE(fs::exists("/dev/full"));
@@ -171,12 +171,15 @@ TEST_F(Close, FailedCloseIsReportedAndTheFileForgotten) {
     const float one = 1.0f;
     const io::WriteItem item = io::write_from(one);
     io::write_record(f.uanl, std::span<const io::WriteItem>(&item, 1), &st);
-    const std::string out = capture_stdout([&] { QEM_Close(f, &st); });
+    // Not capture_stdout: its flush of every unit would meet the full device first.
+    testing::internal::CaptureStdout();
+    QEM_Close(f, &st);
+    io::flush_all();
+    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(st, ENOSPC);
     EXPECT_EQ(out, " :: QEM_Close( ... ) : ERROR to close file /dev/full\n");
     EXPECT_EQ(f.uanl, -1);
     EXPECT_EQ(f.fanl, blank_name());
 }
-#endif
 
 }  // namespace

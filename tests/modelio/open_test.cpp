@@ -228,13 +228,12 @@ TEST_F(Open, WriteModeReplacesAnExistingAnalysisFile) {
     EXPECT_EQ(out, "QEM warning => OpenAnl_ ( ... ) Model File Already Exists : " + path("model.anl").string() +
                        "\nOverwriting existing file!\n");
     EXPECT_EQ(f.uanl, 10);
-#if QV_HAVE_RECORDS
+
     const float one = 1.0f;
     const io::WriteItem item = io::write_from(one);
     io::write_record(f.uanl, std::span<const io::WriteItem>(&item, 1));
     io::close_unit(f.uanl);
     EXPECT_EQ(read_file(path("model.anl")), std::string("\0\0\0\x04\x3f\x80\0\0\0\0\0\x04", 12));
-#endif
 }
 
 TEST_F(Open, WriteModeCreatesAMissingAnalysisFileSilently) {
