@@ -21,6 +21,7 @@ std::string_view status_text(int status) {
         case kRecordTooShort: return "record too short for the values asked";
         case kBadValue: return "bad value in a text field";
         case kNotOpen: return "unit not open for this operation";
+        case kBadFormat: return "bad format";
         default: break;
     }
     if (status > 0) {

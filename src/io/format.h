@@ -19,6 +19,8 @@
 #include <variant>
 #include <vector>
 
+#include "io/units.h"  // kBadFormat
+
 namespace io {
 
 // A text, an integer (of either width) or a real (4-byte reals are widened, exactly).
@@ -26,10 +28,6 @@ namespace io {
 // integer under F as the equal real; a text or real under I, and a text under F, fill
 // the field with asterisks.
 using FormatValue = std::variant<std::string_view, std::int64_t, double>;
-
-// Status of a format literal that cannot be parsed, or of values that the format can
-// never place (a format, or the part it reverts to, without any data descriptor).
-inline constexpr int kBadFormat = 5006;
 
 // The lines (without line ends) that one formatted statement produces.  With a bad
 // format: no lines, and kBadFormat in `status` when given (0 otherwise).
