@@ -273,29 +273,6 @@ int write_bytes(Unit& u, const void* src_void, std::size_t n) {
     return 0;
 }
 
-int write_values(Unit& u, const void* src_void, std::size_t count, int width) {
-    const std::size_t bytes = count * static_cast<std::size_t>(width);
-    if (!u.swap || width == 1) return write_bytes(u, src_void, bytes);
-    const char* src = static_cast<const char*>(src_void);
-    const std::size_t w = static_cast<std::size_t>(width);
-    std::size_t done = 0;
-    while (done < count) {
-        std::size_t room = (u.wbuf.capacity() - u.wbuf.size()) / w;
-        if (room == 0) {
-            const int err = flush_unit(u);
-            if (err != 0) return err;
-            continue;
-        }
-        const std::size_t take = std::min(room, count - done);
-        const std::size_t at = u.wbuf.size();
-        u.wbuf.insert(u.wbuf.end(), src + done * w, src + (done + take) * w);
-        swap_in_place(u.wbuf.data() + at, take, width);
-        u.pos += static_cast<std::int64_t>(take * w);
-        done += take;
-    }
-    return 0;
-}
-
 void swap_in_place(void* data, std::size_t count, int width) {
     auto* p = static_cast<unsigned char*>(data);
     if (width == 4) {
