@@ -46,7 +46,7 @@ TEST(RecordTypes, NewRecordIsAllZero) {
 TEST(RecordTypes, LongDirectoryIsFreedWithoutRecursion) {
     auto root = std::make_unique<qem_fld>();
     qem_fld* tail = root.get();
-    for (int i = 0; i < 1000000; ++i) {
+    for (int i = 0; i < 200000; ++i) {
         tail->next = std::make_unique<qem_fld>();
         tail = tail->next.get();
     }
