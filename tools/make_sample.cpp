@@ -135,11 +135,12 @@ double air_temperature(double lon, double lat, double s) {
     return std::max(ground_temperature(lon, lat) * std::pow(s, 0.19), tropopause);
 }
 
-// Target relative humidity (fraction) of a level: moist below, dry aloft, driest in
-// the subtropics.
+// Target relative humidity (fraction) of a level: moist below, dry aloft, moistest in
+// the deep tropics and driest in the subtropics.
 double humidity_profile(double lat, double s) {
+    const double tropics = std::exp(-std::pow(lat / (12.0 * deg), 2.0));
     const double subtropics = std::exp(-std::pow((std::abs(lat) - 25.0 * deg) / (10.0 * deg), 2.0));
-    return (0.93 - 0.30 * subtropics) * std::pow(s, 2.2) + 0.04;
+    return (0.78 + 0.16 * tropics - 0.30 * subtropics) * std::pow(s, 2.2) + 0.04;
 }
 
 // A short-wave pattern in -1..1 such as a truncated expansion leaves near sharp edges.
