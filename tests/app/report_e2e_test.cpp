@@ -231,6 +231,22 @@ TEST(QvcheckReport, GridWithoutTheCheckPointLeavesOutItsLines) {
     EXPECT_EQ(records.size(), static_cast<std::size_t>(3 * 4 + 5));
 }
 
+TEST(QvcheckReport, BoundWithoutARowNorthOfItIsSaidInWords) {
+    // Truncation 1: a grid of 4 x 2 with its rows at -35.26 and 35.26 degrees; no row
+    // lies north of 60, and the last band then starts again at row 1.
+    Case c;
+    c.mend = 1;
+    c.imax = 4;
+    c.jmax = 2;
+    c.kmax = 2;
+    c.make_fields();
+    CaseRun run(c);
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.ref.ar1, (std::array<int, 6>{0, 1, 2, 2, 0, 2}));
+    expect_same_report(run.result.out, expected_report(run.c, run.ref, run.rlat));
+    EXPECT_NE(run.result.out.find("\n            5            0 no row north of           60\n"), std::string::npos);
+}
+
 TEST(QvcheckReport, InfiniteAndNanHumidityFollowTheComparisons) {
     // q = 1 gives a relative humidity of -Inf: negative, in the sums and the minimum.
     // q = NaN gives NaN: counted nowhere and never an extreme.
