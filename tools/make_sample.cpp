@@ -343,19 +343,19 @@ void write_forecast(const std::string& dir, const Grid& g) {
 
     const int mend = g.mend;
     const std::size_t mnwv2 = static_cast<std::size_t>((mend + 1) * (mend + 2));
-    std::vector<float> spec(mnwv2);
+    std::vector<float> coefficients(mnwv2);
     const double root2 = std::sqrt(2.0);
     auto put = [&](int m, int n, double re, double im) {
         if (n > mend) return;
-        spec[coefficient(mend, m, n)] = static_cast<float>(re);
-        spec[coefficient(mend, m, n) + 1] = static_cast<float>(im);
+        coefficients[coefficient(mend, m, n)] = static_cast<float>(re);
+        coefficients[coefficient(mend, m, n) + 1] = static_cast<float>(im);
     };
     auto level_record = [&](double mean, double polar, double wave) {
-        std::fill(spec.begin(), spec.end(), 0.0f);
+        std::fill(coefficients.begin(), coefficients.end(), 0.0f);
         put(0, 0, mean * root2, 0.0);
         put(0, 2, polar, 0.0);
         put(2, 3, wave, 0.5 * wave);
-        write_values(spec);
+        write_values(coefficients);
     };
     level_record(240.0, 180.0, 120.0);              // topography [m]
     level_record(std::log(98.6), -0.02, 0.004);     // ln surface pressure [ln cb]
