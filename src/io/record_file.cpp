@@ -24,6 +24,7 @@ using detail::Unit;
 constexpr std::uint32_t kMoreFlag = 0x80000000u;
 constexpr std::uint32_t kLengthMask = 0x7fffffffu;
 constexpr std::size_t kScratchBytes = std::size_t{1} << 20;
+constexpr std::int64_t kConvertBlockBytes = std::int64_t{1} << 20;
 
 std::int64_t g_subrecord_threshold = kSubrecordThreshold;
 
@@ -141,7 +142,9 @@ int read_items(Unit& u, std::span<const ReadItem> items) {
             }
         }
         char* dst = static_cast<char*>(item.data);
-        std::size_t stored = 0;
+        const bool convert = u.swap && width > 1;
+        std::size_t stored = 0;     // bytes of the item read so far
+        std::size_t converted = 0;  // values of the item already in the host's order
         while (need > 0) {
             if (remaining == 0) {
                 if (!more) {
@@ -157,20 +160,22 @@ int read_items(Unit& u, std::span<const ReadItem> items) {
                 remaining = length;
                 continue;
             }
-            const auto take = static_cast<std::size_t>(std::min(need, remaining));
+            // Values to convert are read in blocks that stay in cache for the conversion.
+            const std::int64_t block = convert ? kConvertBlockBytes : need;
+            const auto take = static_cast<std::size_t>(std::min({need, remaining, block}));
             std::size_t got = 0;
             status = detail::read_bytes(u, dst + stored, take, &got);
             stored += got;
-            if (status == 0 && got < take) status = met_end(u);
-            if (status != 0) {
-                // The values read whole are stored; convert them before leaving.
-                if (u.swap && width > 1) detail::swap_in_place(item.data, stored / width, item.width);
-                return status;
+            if (convert) {
+                const std::size_t whole = stored / width;
+                detail::swap_in_place(dst + converted * width, whole - converted, item.width);
+                converted = whole;
             }
+            if (status == 0 && got < take) status = met_end(u);
+            if (status != 0) return status;  // the values read whole stay stored
             need -= static_cast<std::int64_t>(take);
             remaining -= static_cast<std::int64_t>(take);
         }
-        if (u.swap && width > 1) detail::swap_in_place(item.data, item.count, item.width);
     }
     return skip_rest_of_record(u, remaining, more);
 }

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -209,9 +210,18 @@ TEST_F(RecordFileTest, EndOfFileRepeatsUntilRewind) {
     EXPECT_EQ(read_floats(v), io::kEndOfFile);
     EXPECT_EQ(skip(), io::kEndOfFile);
     EXPECT_EQ(v[0], 8.0f);
+    // Even a record added behind the end meanwhile is not read before a rewind.
+    {
+        const Bytes more = Builder{true}.record({4.0f}).bytes;
+        std::ofstream f(path("r.bin"), std::ios::binary | std::ios::app);
+        f.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size()));
+    }
+    EXPECT_EQ(read_floats(v), io::kEndOfFile);
     io::rewind_unit(30);
     EXPECT_EQ(read_floats(v), 0);
     EXPECT_EQ(v[0], 3.0f);
+    EXPECT_EQ(read_floats(v), 0);
+    EXPECT_EQ(v[0], 4.0f);
 }
 
 TEST_F(RecordFileTest, EmptyRecords) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -157,6 +158,11 @@ TEST_F(UnitsTest, EndOfFileRepeatsUntilRewind) {
     EXPECT_EQ(io::read_line(20, line, &st), io::kEndOfFile);
     EXPECT_EQ(io::read_line(20, line, &st), io::kEndOfFile);
     EXPECT_EQ(st, io::kEndOfFile);
+    {
+        std::ofstream f(path("a.txt"), std::ios::binary | std::ios::app);
+        f << "appended\n";
+    }
+    EXPECT_EQ(io::read_line(20, line, &st), io::kEndOfFile);
     io::rewind_unit(20);
     EXPECT_EQ(io::read_line(20, line, &st), 0);
     EXPECT_EQ(line, "x");
