@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "transforms/InputParameters.h"
-#include "common/array.h"
 #include "io/format.h"
 #include "io/record_file.h"
 #include "io/units.h"
@@ -129,7 +128,8 @@ double ground_temperature(double lon, double lat) {
     return 301.0 - 48.0 * s * s + 4.0 * std::cos(2.0 * lon) * std::cos(lat) - 0.0065 * topography(lon, lat);
 }
 
-// Air temperature in K at sigma `s`: a dry lapse down to the tropopause, then isothermal.
+// Air temperature in K at sigma `s`: the standard lapse rate up to the tropopause, then
+// isothermal.
 double air_temperature(double lon, double lat, double s) {
     const double tropopause = 203.0 + 15.0 * std::sin(lat) * std::sin(lat);
     return std::max(ground_temperature(lon, lat) * std::pow(s, 0.19), tropopause);
@@ -163,7 +163,8 @@ double specific_humidity(double lon, double lat, int k, double s, double p, doub
 // ------------------------------------------------------------------ text files
 
 void write_config(const std::string& dir, const Grid& g) {
-    io::open_unit(text_unit, path_in(dir, "wavemap.config"), {io::FileStatus::Replace, io::Action::Write, io::Form::Text});
+    io::open_unit(text_unit, path_in(dir, "wavemap.config"),
+                  {io::FileStatus::Replace, io::Action::Write, io::Form::Text});
     const std::string res = "T" + std::to_string(g.mend) + " L" + std::to_string(g.kmax);
     io::write_line(text_unit, "# wavemap.config: moisture check of one model date (sample case " + res + ")");
     io::write_line(text_unit, "$ file names in columns 14-28, number of variables in columns 7-10,");
@@ -270,7 +271,8 @@ void write_gridded(const std::string& dir, const Grid& g) {
     auto each_point = [&](auto&& f) {
         std::size_t p = 0;
         for (int j = 0; j < g.jmax; ++j) {
-            for (int i = 0; i < g.imax; ++i, ++p) f(p, g.lon[static_cast<std::size_t>(i)], lat[static_cast<std::size_t>(j)]);
+            const double la = lat[static_cast<std::size_t>(j)];
+            for (int i = 0; i < g.imax; ++i, ++p) f(p, g.lon[static_cast<std::size_t>(i)], la);
         }
     };
 

@@ -47,6 +47,12 @@ void open_files(const FileNames& names) {
                   {FileStatus::Replace, Action::Write, Form::Text, io::ByteOrder::Native});
 }
 
+// A per-column count, converted once to the 4-byte reals the output file holds.
+void write_count_record(const Array<std::int32_t, 2>& count, Array<float, 2>& scratch) {
+    for (std::ptrdiff_t p = 0; p < count.size(); ++p) scratch.data()[p] = static_cast<float>(count.data()[p]);
+    write_field_record(scratch.span());
+}
+
 void refuse_grid(const ModelHeader& header) {
     const std::string message = "qvcheck: the model file set gives no grid to evaluate (imax = " +
                                 std::to_string(header.imax) + ", jmax = " + std::to_string(header.jmax) +
@@ -148,7 +154,9 @@ int run() {
         umimin(k) = e.min;
         counts.add_level(k, values);
     }
-    write_humidity_block(umimax, umimin, inside ? std::optional<float>(umirela(check_i, check_j, 1)) : std::nullopt);
+    std::optional<float> check_value;
+    if (inside) check_value = umirela(check_i, check_j, 1);
+    write_humidity_block(umimax, umimin, check_value);
 
     write_totals(column_totals(counts));
 
@@ -163,11 +171,8 @@ int run() {
     write_level_tables(names, header.mydate, counts);
     write_band_table(names, header.mydate, bands);
 
-    // The per-column fields: counts converted once to the 4-byte reals the file holds.
-    for (std::ptrdiff_t p = 0; p < scratch.size(); ++p) scratch.data()[p] = static_cast<float>(counts.urnegcont.data()[p]);
-    write_field_record(scratch.span());
-    for (std::ptrdiff_t p = 0; p < scratch.size(); ++p) scratch.data()[p] = static_cast<float>(counts.ursatcont.data()[p]);
-    write_field_record(scratch.span());
+    write_count_record(counts.urnegcont, scratch);
+    write_count_record(counts.ursatcont, scratch);
     write_field_record(counts.urnegval.span());
     write_field_record(counts.ursatval.span());
     for (int n = 4; n <= 8; ++n) write_variable_line(n, config, kmax);
