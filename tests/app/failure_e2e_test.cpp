@@ -1,0 +1,160 @@
+// End-to-end runs on broken cases: every file error ends the run with status 127 and
+// one diagnostic; a model file set without a grid is refused with its own message.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "e2e_support.h"
+
+namespace {
+
+using namespace e2e;
+
+const std::string qvcheck = QVCHECK_BINARY;
+
+Case small_case() {
+    Case c;
+    c.kmax = 3;
+    c.make_fields();
+    return c;
+}
+
+struct Breakage {
+    const char* what;
+    std::function<void(const Case&, const fs::path&)> apply;
+    const char* diagnostic;  // a piece the message on standard error must hold
+    // The report's last line before the end, "" when nothing was written.
+    std::function<std::string(const Case&)> last_report_line;
+};
+
+void truncate_file(const fs::path& p, std::size_t bytes) {
+    std::string content = read_file(p);
+    content.resize(bytes);
+    write_file(p, content);
+}
+
+TEST(QvcheckFailure, FileErrorsEndTheRunWithStatus127) {
+    const auto nothing = [](const Case&) { return std::string(); };
+    const auto empty_line = [](const Case&) { return std::string(" "); };
+    const std::size_t level_bytes = 100 * 50 * 4 + 8;
+    const std::vector<Breakage> cases = {
+        {"configuration missing", [](const Case&, const fs::path& d) { fs::remove(d / "wavemap.config"); },
+         "unit 9", nothing},
+        {"configuration of comments only",
+         [](const Case&, const fs::path& d) { write_file(d / "wavemap.config", "# only\n$ comments\n\n"); }, "unit 9",
+         nothing},
+        {"number of variables not an integer",
+         [](const Case& c, const fs::path& d) {
+             write_file(d / "wavemap.config", "FCT        : " + c.fct + "\nDIR        : " + c.dir + "\nx\nNVARS: six\n");
+         },
+         "unit 9", nothing},
+        {"gridded file missing", [](const Case& c, const fs::path& d) { fs::remove(d / (c.base() + ".bin")); },
+         "unit 13", nothing},
+        {"descriptor missing", [](const Case& c, const fs::path& d) { fs::remove(d / (c.base() + ".bin.ctl")); },
+         "unit 15", nothing},
+        {"output name taken by a folder",
+         [](const Case& c, const fs::path& d) { fs::create_directory(d / (c.base() + ".RH.bin")); }, "unit 16", nothing},
+        {"descriptor without TDEF",
+         [](const Case& c, const fs::path& d) {
+             write_file(d / (c.base() + ".bin.ctl"), "DSET ^x.bin\nXDEF 100 LINEAR 0 3.6\n tdef 1\n");
+         },
+         "unit 15", empty_line},
+        {"gridded file ends inside the virtual temperature",
+         [level_bytes](const Case& c, const fs::path& d) {
+             truncate_file(d / (c.base() + ".bin"), 36 + level_bytes * 2 + 100);
+         },
+         "unit 13", [](const Case& c) {
+             // The surface-pressure block is complete: its last row, in hPa.
+             const std::vector<float> rlat = gaussian_latitudes(c.jmax);
+             const Reference r = evaluate(c, rlat);
+             const std::string row = free_line({2, std::exp(r.lnmax) * 10.0f, std::exp(r.lnmin) * 10.0f});
+             return row.substr(0, row.size() - 1);
+         }},
+        {"gridded file ends before the humidity",
+         [level_bytes](const Case& c, const fs::path& d) {
+             truncate_file(d / (c.base() + ".bin"), 36 + level_bytes * (1 + 3 + 6));
+         },
+         "unit 13", empty_line},
+        {"surface pressure record too short",
+         [](const Case& c, const fs::path& d) {
+             std::string f;
+             append_record(f, std::vector<float>(3, 0.0f));
+             append_record(f, std::vector<float>(4999, 4.6f));
+             write_file(d / (c.base() + ".bin"), f);
+         },
+         "unit 13", empty_line},
+    };
+    for (const Breakage& b : cases) {
+        SCOPED_TRACE(b.what);
+        Case c = small_case();
+        TempDir dir;
+        c.write(dir.path());
+        b.apply(c, dir.path());
+        const RunResult result = run_in(dir.path(), qvcheck);
+        EXPECT_EQ(result.status, 127);
+        EXPECT_NE(result.err.find(b.diagnostic), std::string::npos) << result.err;
+        EXPECT_EQ(split_lines(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(result.out.find("Program qvcheck ends"), std::string::npos);
+        // What was written before the error stays written.
+        const std::string last = b.last_report_line(c);
+        if (last.empty()) {
+            EXPECT_EQ(result.out.find("Evaluation VUZ"), std::string::npos);
+        } else {
+            const auto lines = split_lines(result.out);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), last);
+        }
+    }
+}
+
+TEST(QvcheckFailure, ModelHeaderWithoutGridIsRefused) {
+    struct Row {
+        const char* what;
+        std::function<void(const Case&, const fs::path&)> apply;
+        std::string messages;  // what the opening prints after the banner
+    };
+    const std::vector<Row> rows = {
+        {"directory file missing", [](const Case& c, const fs::path& d) { fs::remove(d / c.dir); },
+         "QEM error => OpenDir_( ... ) Model file not found : dirc20130105\n"},
+        {"malformed field-directory line",
+         [](const Case& c, const fs::path& d) {
+             write_file(d / c.dir, c.directory_text() + "BROKEN LINE                               PROG  letters!      1    1\n");
+         },
+         "\n kmax =   3 sum del =   1.00000000\n\n!!! wrong header file dirc20130105\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Case c = small_case();
+        TempDir dir;
+        c.write(dir.path());
+        row.apply(c, dir.path());
+        const RunResult result = run_in(dir.path(), qvcheck);
+        EXPECT_NE(result.status, 0);
+        EXPECT_NE(result.status, 127);
+        EXPECT_NE(result.err.find("no grid"), std::string::npos) << result.err;
+        const std::string banner = free_line({}) + free_line({std::string(37, '-')}) +
+                                   free_line({std::string(" Evaluation VUZ: rotine qvcheck:  ")}) +
+                                   free_line({std::string(37, '-')}) + free_line({});
+        const std::string tail = free_line({std::string("Problem to read QEM files!")}) +
+                                 free_line({std::string("IMAx"), 0}) + free_line({std::string("JMax"), 0});
+        EXPECT_EQ(result.out.compare(0, banner.size() + row.messages.size(), banner + row.messages), 0) << result.out;
+        EXPECT_NE(result.out.find(tail), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("Input files"), std::string::npos);
+    }
+}
+
+TEST(QvcheckFailure, DescriptorBeginningWithTdefCopiesNothing) {
+    Case c = small_case();
+    c.descriptor_text = "TDEF 1 LINEAR 12Z06JAN2013 12hr\nTDEF again\n";
+    TempDir dir;
+    c.write(dir.path());
+    const RunResult result = run_in(dir.path(), qvcheck);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto lines = split_lines(read_file(dir / "case20130105.RH.bin.ctl"));
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[0], "DSET ^case20130105.RH.bin ");
+    EXPECT_EQ(lines[1], "VARS  8");
+    EXPECT_EQ(lines[10], "ENDVARS");
+}
+
+}  // namespace
