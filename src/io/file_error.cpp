@@ -31,7 +31,7 @@ std::string_view status_text(int status) {
     return "unknown file error";
 }
 
-void fail_file_operation(std::string_view operation, int unit, int status) {
+void fail_file_operation(std::string_view operation, int unit, int status, std::string_view file_name) {
     detail::flush_all_quietly();
 
     std::string message = program_invocation_short_name;
@@ -42,7 +42,11 @@ void fail_file_operation(std::string_view operation, int unit, int status) {
     message += " on unit ";
     message += std::to_string(unit);
     const detail::Unit* u = detail::find_unit(unit);
-    if (u == nullptr) {
+    if (!file_name.empty()) {
+        message += " (file '";
+        message += file_name;
+        message += "')";
+    } else if (u == nullptr) {
         message += " (no file open)";
     } else if (u->standard) {
         message += unit == kStdIn ? " (standard input)" : unit == kStdOut ? " (standard output)" : " (standard error)";

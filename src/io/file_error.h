@@ -12,6 +12,8 @@ std::string_view status_text(int status);
 // before is lost), writes one diagnostic line on standard error naming the error, the
 // operation ("open", "read", "skip", "write", "close", "rewind", "backspace", "flush"),
 // the unit and its file, and ends the process with status 127 (_exit: no exit handlers).
-[[noreturn]] void fail_file_operation(std::string_view operation, int unit, int status);
+// `file_name`, when given, names the file (an open that failed left no unit to ask).
+[[noreturn]] void fail_file_operation(std::string_view operation, int unit, int status,
+                                      std::string_view file_name = {});
 
 }  // namespace io

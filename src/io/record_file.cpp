@@ -19,6 +19,7 @@
 namespace io {
 namespace {
 
+using detail::finish;
 using detail::Unit;
 
 constexpr std::uint32_t kMoreFlag = 0x80000000u;
@@ -27,15 +28,6 @@ constexpr std::size_t kScratchBytes = std::size_t{1} << 20;
 constexpr std::int64_t kConvertBlockBytes = std::int64_t{1} << 20;
 
 std::int64_t g_subrecord_threshold = kSubrecordThreshold;
-
-int finish(int status, int* iostat, std::string_view operation, int unit) {
-    if (iostat != nullptr) {
-        *iostat = status;
-        return status;
-    }
-    if (status != 0) fail_file_operation(operation, unit, status);
-    return 0;
-}
 
 int check_record_unit(int unit, Unit** out, bool write) {
     Unit* u = detail::find_unit(unit);

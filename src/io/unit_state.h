@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/units.h"
@@ -71,6 +72,11 @@ int write_bytes(Unit& u, const void* src, std::size_t n);
 
 // Reverses the bytes of each of `count` values of `width` (4 or 8) bytes, in place.
 void swap_in_place(void* data, std::size_t count, int width);
+
+// Ends an operation: with `iostat` stores `status` there and returns it; without it a
+// non-zero status ends the process (fail_file_operation), naming `file_name` when given
+// (an open that failed has no unit entry to take the name from).
+int finish(int status, int* iostat, std::string_view operation, int unit, std::string_view file_name = {});
 
 // Flushes every unit without ending the process on an error (used on the way out).
 void flush_all_quietly();

@@ -127,14 +127,6 @@ int check_unit(int unit, Unit** out, Form form, bool write) {
     return 0;
 }
 
-int finish(int status, int* iostat, std::string_view operation, int unit) {
-    if (iostat != nullptr) {
-        *iostat = status;
-        return status;
-    }
-    if (status != 0) fail_file_operation(operation, unit, status);
-    return 0;
-}
 
 bool host_is_big_endian() {
     const std::uint32_t probe = 1;
@@ -316,12 +308,21 @@ void flush_all_quietly() {
     for (auto& [number, u] : table().units) flush_unit(*u);
 }
 
+int finish(int status, int* iostat, std::string_view operation, int unit, std::string_view file_name) {
+    if (iostat != nullptr) {
+        *iostat = status;
+        return status;
+    }
+    if (status != 0) fail_file_operation(operation, unit, status, file_name);
+    return 0;
+}
+
 }  // namespace detail
 
 using detail::Unit;
 
 int open_unit(int unit, std::string_view name, const OpenOptions& options, int* iostat) {
-    if (unit < 0) return detail::finish(kNotOpen, iostat, "open", unit);
+    if (unit < 0) return detail::finish(kNotOpen, iostat, "open", unit, name);
     auto& units = detail::table().units;
     if (Unit* old = detail::find_unit(unit)) {
         const int status = detail::close_one(*old);
@@ -342,17 +343,17 @@ int open_unit(int unit, std::string_view name, const OpenOptions& options, int* 
     if (options.status == FileStatus::Replace && options.action == Action::Read) {
         // Emptying needs write access; the unit itself stays read-only.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) return detail::finish(errno, iostat, "open", unit);
+        if (fd < 0) return detail::finish(errno, iostat, "open", unit, name);
         ::close(fd);
         flags &= ~(O_CREAT | O_TRUNC);
     }
     const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return detail::finish(errno, iostat, "open", unit);
+    if (fd < 0) return detail::finish(errno, iostat, "open", unit, name);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
-        return detail::finish(err, iostat, "open", unit);
+        return detail::finish(err, iostat, "open", unit, name);
     }
 
     auto u = std::make_unique<Unit>();

@@ -53,6 +53,13 @@ TEST_F(EndOfRunTest, ReturningFromMainFlushesAndClosesEveryUnit) {
     EXPECT_EQ(get_bytes("out.bin"), (io_test::Bytes{0, 0, 0, 4, 0x3F, 0x80, 0, 0, 0, 0, 0, 4}));
 }
 
+TEST_F(EndOfRunTest, UncheckedOpenOfAMissingFileNamesTheFileItTried) {
+    const std::string path = (dir_ / "missing.bin").string();
+    EXPECT_EXIT(io::open_unit(13, path, io::OpenOptions{io::FileStatus::Old, io::Action::Read, io::Form::Record}),
+                testing::ExitedWithCode(127),
+                "file error: No such file or directory during open on unit 13 \\(file '.*missing\\.bin'\\)");
+}
+
 TEST(StatusText, NamesTheLayersOwnStatusesAndSystemErrors) {
     EXPECT_EQ(io::status_text(io::kEndOfFile), "end of file");
     EXPECT_NE(io::status_text(io::kRecordTooShort).find("record"), std::string_view::npos);
