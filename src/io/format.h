@@ -21,12 +21,22 @@
 
 namespace io {
 
+// A text, an integer (of either width) or a real (4-byte reals are widened, exactly).
+// An integer under an A descriptor is written as its decimal digits, like a text; an
+// integer under F as the equal real; a text or real under I, and a text under F, fill
+// the field with asterisks.
 using FormatValue = std::variant<std::string_view, std::int64_t, double>;
 
-// The lines (without line ends) that one formatted statement produces.
-std::vector<std::string> format_lines(std::string_view format, std::span<const FormatValue> values);
+// Status of a format literal that cannot be parsed, or of values that the format can
+// never place (a format, or the part it reverts to, without any data descriptor).
+inline constexpr int kBadFormat = 5006;
 
-// Writes them on `unit`.
+// The lines (without line ends) that one formatted statement produces.  With a bad
+// format: no lines, and kBadFormat in `status` when given (0 otherwise).
+std::vector<std::string> format_lines(std::string_view format, std::span<const FormatValue> values,
+                                      int* status = nullptr);
+
+// Writes them on `unit`; a bad format ends the process like a failed write.
 void write_formatted_values(int unit, std::string_view format, std::span<const FormatValue> values);
 
 namespace detail {
