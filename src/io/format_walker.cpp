@@ -11,7 +11,7 @@ namespace {
 // raised to upper case.
 class Parser {
 public:
-    explicit Parser(std::string text) : text_(std::move(text)) {}
+    explicit Parser(std::string_view text) : text_(text) {}
 
     bool parse(ParsedFormat& out) {
         if (!accept('(')) return false;
@@ -112,7 +112,7 @@ private:
         }
     }
 
-    std::string text_;
+    std::string_view text_;
     std::size_t pos_ = 0;
 };
 
@@ -124,7 +124,7 @@ int parse_format(std::string_view text, ParsedFormat& out) {
     for (const char c : text)
         if (c != ' ') compact += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     out = ParsedFormat{};
-    Parser parser(std::move(compact));
+    Parser parser(compact);
     return parser.parse(out) ? 0 : kBadFormat;
 }
 

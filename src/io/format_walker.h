@@ -48,7 +48,7 @@ struct ParsedFormat {
     bool has_data = false;               // whether any data descriptor is present
 };
 
-// Parses `text`; returns 0, or kBadFormat with `out` unspecified.
+// Parses `text`; returns 0, or kBadFormat with `out` in no particular state.
 int parse_format(std::string_view text, ParsedFormat& out);
 
 // Hands out the descriptors of a parsed format one by one, in order, repeats expanded.

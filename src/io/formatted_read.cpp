@@ -136,7 +136,9 @@ std::optional<double> list_number(std::string_view token) {
     if (p < token.size() && (token[p] == '+' || token[p] == '-')) negative = token[p++] == '-';
     if (negative) text += '-';
     int digits = 0;
-    int first_significant = 0;  // decimal position of the first non-zero digit, for range faults
+    // The number of digits before the point counted from the first non-zero one (negative:
+    // the zeros after the point before it), to tell an overflow from an underflow.
+    int order = 0;
     bool significant_seen = false;
     int integer_digits = 0;
     while (p < token.size() && std::isdigit(static_cast<unsigned char>(token[p]))) {
@@ -145,7 +147,7 @@ std::optional<double> list_number(std::string_view token) {
         text += token[p++];
         ++digits;
     }
-    first_significant = integer_digits;
+    order = integer_digits;
     if (p < token.size() && token[p] == '.') {
         text += token[p++];
         int fraction_zeros = 0;
@@ -155,7 +157,7 @@ std::optional<double> list_number(std::string_view token) {
                     ++fraction_zeros;
                 } else {
                     significant_seen = true;
-                    first_significant = -fraction_zeros;
+                    order = -fraction_zeros;
                 }
             }
             text += token[p++];
@@ -187,7 +189,7 @@ std::optional<double> list_number(std::string_view token) {
     if (result.ptr != text.data() + text.size()) return std::nullopt;
     if (result.ec == std::errc::result_out_of_range) {
         // Too small for an 8-byte real reads as zero; too large is not a value.
-        if (first_significant + exponent > 0) return std::nullopt;
+        if (order + exponent > 0) return std::nullopt;
         return negative ? -0.0 : 0.0;
     }
     if (result.ec != std::errc()) return std::nullopt;

@@ -28,17 +28,17 @@ constexpr RealLayout kReal8{25, 20, 16, 3};
 std::string free_form_real(double value, const RealLayout& layout) {
     if (!std::isfinite(value)) return detail::right_aligned(detail::non_finite_text(value), layout.width);
     // Subtle: the choice between the fixed and the scientific form looks at the value
-    // rounded to one digit more than either form shows, so 0.099999999 as a 4-byte real
-    // (which rounds to 0.1000000 at 8 digits) is fixed and 9999999.6 (1.0000000E+07) is
-    // scientific.
+    // rounded to one digit more than the fixed form shows, not at the value itself: a
+    // value just under 0.1 that rounds up to 0.1 there is written fixed.
     bool fixed = value == 0;
     if (!fixed) {
         const int exponent = detail::rounded_exponent(value, layout.digits + 1);
         fixed = exponent >= -1 && exponent < layout.digits;
     }
     if (fixed) {
-        // The decimals follow the exponent after rounding to the shown digits, so that
-        // 0.99999997 shows as 1.000000, not with an eighth digit.
+        // The decimals follow the exponent after rounding to the shown digits, so that a
+        // value whose last shown digit carries into the next decade (9.9999996 to
+        // 10.00000) still shows no more digits than the others.
         const int exponent = value == 0 ? 0 : detail::rounded_exponent(value, layout.digits);
         const int decimals = std::max(0, layout.digits - 1 - exponent);
         const std::string text = detail::right_aligned(detail::fixed_text(value, decimals), layout.fixed_width);

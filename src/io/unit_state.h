@@ -69,10 +69,6 @@ int begin_write(Unit& u);
 // Appends `n` bytes at the position (buffered).  0 or an errno value.
 int write_bytes(Unit& u, const void* src, std::size_t n);
 
-// Appends `count` values of `width` bytes, reversing the bytes of each value when the
-// unit's order differs from the host's; the conversion goes through the write buffer.
-int write_values(Unit& u, const void* src, std::size_t count, int width);
-
 // Reverses the bytes of each of `count` values of `width` (4 or 8) bytes, in place.
 void swap_in_place(void* data, std::size_t count, int width);
 

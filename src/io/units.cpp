@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 
 #include "io/file_error.h"
@@ -273,40 +276,34 @@ int write_bytes(Unit& u, const void* src_void, std::size_t n) {
     return 0;
 }
 
-int write_values(Unit& u, const void* src_void, std::size_t count, int width) {
-    const std::size_t bytes = count * static_cast<std::size_t>(width);
-    if (!u.swap || width == 1) return write_bytes(u, src_void, bytes);
-    const char* src = static_cast<const char*>(src_void);
-    const std::size_t w = static_cast<std::size_t>(width);
-    std::size_t done = 0;
-    while (done < count) {
-        std::size_t room = (u.wbuf.capacity() - u.wbuf.size()) / w;
-        if (room == 0) {
-            const int err = flush_unit(u);
-            if (err != 0) return err;
-            continue;
-        }
-        const std::size_t take = std::min(room, count - done);
-        const std::size_t at = u.wbuf.size();
-        u.wbuf.insert(u.wbuf.end(), src + done * w, src + (done + take) * w);
-        swap_in_place(u.wbuf.data() + at, take, width);
-        u.pos += static_cast<std::int64_t>(take * w);
-        done += take;
-    }
-    return 0;
-}
-
 void swap_in_place(void* data, std::size_t count, int width) {
     auto* p = static_cast<unsigned char*>(data);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: swap the bytes of each 16-bit word, then the words.
+    const std::size_t per_block = 16 / static_cast<std::size_t>(width);
+    for (; i + per_block <= count; i += per_block, p += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+        if (width == 4) {
+            x = _mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+            x = _mm_shufflehi_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+        } else {
+            x = _mm_shufflelo_epi16(x, _MM_SHUFFLE(0, 1, 2, 3));
+            x = _mm_shufflehi_epi16(x, _MM_SHUFFLE(0, 1, 2, 3));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x);
+    }
+#endif
     if (width == 4) {
-        for (std::size_t i = 0; i < count; ++i, p += 4) {
+        for (; i < count; ++i, p += 4) {
             std::uint32_t v;
             std::memcpy(&v, p, 4);
             v = __builtin_bswap32(v);
             std::memcpy(p, &v, 4);
         }
-    } else if (width == 8) {
-        for (std::size_t i = 0; i < count; ++i, p += 8) {
+    } else {
+        for (; i < count; ++i, p += 8) {
             std::uint64_t v;
             std::memcpy(&v, p, 8);
             v = __builtin_bswap64(v);

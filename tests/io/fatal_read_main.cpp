@@ -1,0 +1,35 @@
+// A small program for the end-of-run tests: it writes two lines on standard output and
+// output to two files through the unit table, then either ends normally without closing
+// anything ("normal") or makes a read past the end of a record file that checks no
+// status ("fatal").  It works in the current directory.
+
+#include <cstring>
+
+#include "io/record_file.h"
+#include "io/units.h"
+
+int main(int argc, char** argv) {
+    const bool fatal = argc > 1 && std::strcmp(argv[1], "fatal") == 0;
+
+    io::write_line(io::kStdOut, "first line");
+    io::write_line(io::kStdOut, "second line");
+
+    io::open_unit(16, "out.bin", {io::FileStatus::Replace, io::Action::Write, io::Form::Record, io::ByteOrder::Big});
+    const float value = 1.0f;
+    const io::WriteItem item = io::write_from(value);
+    io::write_record(16, std::span<const io::WriteItem>(&item, 1));
+    io::open_unit(17, "out.txt", {io::FileStatus::Replace, io::Action::Write, io::Form::Text});
+    io::write_line(17, "kept text");
+
+    if (!fatal) return 0;
+
+    io::open_unit(13, "x.bin", {io::FileStatus::Replace, io::Action::ReadWrite, io::Form::Record});
+    io::write_record(13, std::span<const io::WriteItem>(&item, 1));
+    io::rewind_unit(13);
+    float back = 0.0f;
+    const io::ReadItem target = io::read_into(back);
+    io::read_record(13, std::span<const io::ReadItem>(&target, 1));
+    io::read_record(13, std::span<const io::ReadItem>(&target, 1));  // past the end: ends the process
+    io::write_line(io::kStdOut, "not reached");
+    return 0;
+}
