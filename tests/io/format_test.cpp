@@ -5,16 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "io/format_editors.h"
 #include "io/format_walker.h"
 #include "io/units.h"
+#include "io_test_support.h"
 
 namespace {
 
@@ -317,38 +315,16 @@ TEST(FormatLines, BadFormatsGiveNoLines) {
     EXPECT_EQ(status, 0);
 }
 
-class FormatFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("format_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        io::close_all();
-        std::filesystem::remove_all(dir_);
-    }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-    static std::string contents(const std::string& name) {
-        std::ifstream f(name, std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    std::filesystem::path dir_;
-};
+using FormatFileTest = io_test::TempDirTest;
 
 TEST_F(FormatFileTest, WritesTheLinesWithTheirLineEnds) {
-    const std::string name = path("out.ctl");
-    ASSERT_EQ(io::open_unit(32, name, {io::FileStatus::Replace, io::Action::Write, io::Form::Text}), 0);
+    ASSERT_EQ(io::open_unit(32, path("out.ctl"), {io::FileStatus::Replace, io::Action::Write, io::Form::Text}), 0);
     io::write_formatted(32, "(A4,1X,I2)", "VARS", 8);
     const std::vector<float> bands = {1.5f, -2.0f};
     io::write_formatted(32, "(A14,2(F6.2))", std::string("#URsatVALdomi_"), bands);
     io::write_formatted(32, "(/,a,i3,a,f12.8,/)", " kmax = ", 28, " sum del = ", 0.99);
     ASSERT_EQ(io::close_unit(32), 0);
-    EXPECT_EQ(contents(name), "VARS  8\n#URsatVALdomi_  1.50 -2.00\n\n kmax =  28 sum del =   0.99000000\n\n");
+    EXPECT_EQ(get_text("out.ctl"), "VARS  8\n#URsatVALdomi_  1.50 -2.00\n\n kmax =  28 sum del =   0.99000000\n\n");
 }
 
 TEST_F(FormatFileTest, ABadFormatEndsTheProcess) {

@@ -8,13 +8,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "io/format.h"
 #include "io/units.h"
+#include "io_test_support.h"
 
 namespace {
 
@@ -342,26 +341,13 @@ TEST(ListRead, TheEndOfTheFileBeforeTheLastValue) {
 
 // ---- on files ----
 
-class TextFileTest : public ::testing::Test {
+// Writes a file into the test's directory and gives its path.
+class TextFileTest : public io_test::TempDirTest {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("formatted_read_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+    std::string write_file(const char* name, const std::string& text) const {
+        put_text(name, text);
+        return path(name);
     }
-    void TearDown() override {
-        io::close_all();
-        std::filesystem::remove_all(dir_);
-    }
-    std::string write_file(const char* name, const std::string& bytes) const {
-        const std::string p = (dir_ / name).string();
-        std::ofstream f(p, std::ios::binary);
-        f << bytes;
-        return p;
-    }
-    std::filesystem::path dir_;
 };
 
 TEST_F(TextFileTest, DirectoryFileHeaderThicknessesAndEntries) {

@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "io/units.h"
+#include "io_test_support.h"
 
 namespace {
 
@@ -187,37 +185,15 @@ TEST(FreeFormLines, RelativeHumidityHeaderAndValue) {
     EXPECT_EQ(expected[1].size(), 16u);
 }
 
-class FreeFormFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("free_form_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        io::close_all();
-        std::filesystem::remove_all(dir_);
-    }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-    static std::string contents(const std::string& name) {
-        std::ifstream f(name, std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    std::filesystem::path dir_;
-};
+using FreeFormFileTest = io_test::TempDirTest;
 
 TEST_F(FreeFormFileTest, WritesEveryLineOfAStatement) {
-    const std::string name = path("out.txt");
-    ASSERT_EQ(io::open_unit(31, name, {io::FileStatus::Replace, io::Action::Write, io::Form::Text}), 0);
+    ASSERT_EQ(io::open_unit(31, path("out.txt"), {io::FileStatus::Replace, io::Action::Write, io::Form::Text}), 0);
     io::write_free(31, "IMAx", 384);
     io::write_free(31);
     io::write_free(31, std::string(64, '%'), 1.5f);
     ASSERT_EQ(io::close_unit(31), 0);
-    EXPECT_EQ(contents(name), " IMAx" + blanks(10) + "384\n" + " \n" + " " + std::string(64, '%') + " \n" + " " +
+    EXPECT_EQ(get_text("out.txt"), " IMAx" + blanks(10) + "384\n" + " \n" + " " + std::string(64, '%') + " \n" + " " +
                                   blanks(3) + "1.500000" + blanks(4) + "\n");
 }
 
