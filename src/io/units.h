@@ -55,7 +55,8 @@ bool file_exists(std::string_view name);
 // The name the unit was opened with ("" for a unit that is not open).
 std::string unit_file_name(int unit);
 
-// Positions the unit at its first record or line; a failure ends the process.
+// Positions the unit at its first record or line and clears an end of file met before;
+// a unit that is not open is left alone; a failure ends the process.
 void rewind_unit(int unit);
 
 // The lowest unit number from `lo` to `hi` that is not open and not in `exclude`,
@@ -66,7 +67,8 @@ int first_free_unit(int lo, int hi, std::span<const int> exclude = {});
 // the line end).  At the end of the file: -1.
 int read_line(int unit, std::string& line, int* iostat = nullptr);
 
-// Text files: steps back one line, so that the last line read is read again.
+// Text files: steps back one line, so that the last line read is read again.  After an
+// end of file it steps back over the end only.  A failure ends the process.
 void backspace_unit(int unit);
 
 // Text files and the standard units: writes `line` and a line end.
@@ -76,6 +78,8 @@ int write_line(int unit, std::string_view line, int* iostat = nullptr);
 void flush_all();
 
 // Flushes and closes every open unit except the standard ones (the normal end of a run).
+// The layer calls it by itself when the process ends normally (returning from main or
+// exit), and flushes standard output and error after it.
 void close_all();
 
 }  // namespace io
