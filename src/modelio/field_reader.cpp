@@ -60,14 +60,10 @@ void read_fct_date_record(int unit) {
     io::read_record(unit, items);
 }
 
-// One spectral level (wavenumber-major coefficients) turned into grid values
-// bufw(imax, jmax), rows north to south.
+// One spectral level (wavenumber-major coefficients, mnwv2 reals) turned into grid
+// values bufw(imax, jmax), rows north to south.
 void synthesise_level(common::Array<double, 1>& bufx, common::Array<double, 2>& bufw) {
-    common::Array<double, 2> qcoef(bufx.size(), 1);
-    std::copy(bufx.begin(), bufx.end(), qcoef.begin());
-    common::Array<double, 3> ggrid(bufw.extent(1), bufw.extent(2), 1);
-    Recomposition::RecompositionScalar(1, qcoef, ggrid);
-    std::copy(ggrid.begin(), ggrid.end(), bufw.begin());
+    Recomposition::RecompositionScalar(1, bufx.span(), bufw.span());
 }
 
 }  // namespace

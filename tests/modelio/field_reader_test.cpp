@@ -130,6 +130,7 @@ protected:
 
     common::Array<double, 1> read1(std::string_view name, int wlev, std::ptrdiff_t n, int* st) {
         common::Array<double, 1> grd(n);
+        grd.fill(42.0);  // so that values the reader leaves alone show
         DGetFLD_1D(f, name, wlev, grd, st);
         return grd;
     }
@@ -390,6 +391,7 @@ TEST_F(FieldReader, FileEndingEarlyReportsEverySkipAndTheRead) {
     const std::string jump2 = " :: DGetFLD_1D( ... ): error to read file <jump 2> ::[f.fct ], " + int12(-1) + "\n";
     struct Case {
         std::vector<Record> records;  // after the date record
+        int cut_bytes;                // taken off the end of the file
         const char* wfld;
         int wlev;
         int npts;
@@ -397,14 +399,18 @@ TEST_F(FieldReader, FileEndingEarlyReportsEverySkipAndTheRead) {
     };
     const Case cases[] = {
         // Only the date record: the read of the first field's first level fails.
-        {{}, "temp", 1, kImax * kJmax, read_lines},
-        {{}, "temp", 1, kSpectral, read_lines},
+        {{}, 0, "temp", 1, kImax * kJmax, read_lines},
+        {{}, 0, "temp", 1, kSpectral, read_lines},
+        // The file ends inside the data of the level asked for: what was read is dropped.
+        {{one_coefficient(0, 0, 3.0f, 1.0f)}, 12, "temp", 1, kImax * kJmax, read_lines},
+        {{marked(5, 1, 12)}, 12, "temp", 1, kSpectral, read_lines},
         // The second field: one pair of lines per level of the first field, then the read.
-        {{}, "psfc", 1, 3, skip_line + jump1 + skip_line + jump1 + skip_line + jump1 + read_lines},
+        {{}, 0, "psfc", 1, 3, skip_line + jump1 + skip_line + jump1 + skip_line + jump1 + read_lines},
         // The file ends inside the first field: the second level skip fails.
-        {{one_coefficient(0, 0, 1.0f, 0.0f)}, "temp", 3, kImax * kJmax, skip_line + jump2 + read_lines},
+        {{one_coefficient(0, 0, 1.0f, 0.0f)}, 0, "temp", 3, kImax * kJmax, skip_line + jump2 + read_lines},
         // The file ends inside the second field: the first field is skipped cleanly.
         {{one_coefficient(0, 0, 1.0f, 0.0f), one_coefficient(0, 0, 1.0f, 0.0f), one_coefficient(0, 0, 1.0f, 0.0f)},
+         0,
          "psfc",
          2,
          10,
@@ -412,6 +418,7 @@ TEST_F(FieldReader, FileEndingEarlyReportsEverySkipAndTheRead) {
     };
     for (const Case& c : cases) {
         open_set(main_fields(), c.records);
+        fs::resize_file("f.fct", fs::file_size("f.fct") - static_cast<std::uintmax_t>(c.cut_bytes));
         common::Array<double, 1> grd(c.npts);
         grd.fill(42.0);
         int st = 99;
@@ -445,8 +452,9 @@ TEST_F(FieldReader, MissingOrShortDateRecordEndsTheProcess) {
     for (int date_bytes : {-1, 36}) {
         open_set(main_fields(), {}, date_bytes);
         common::Array<double, 1> grd(3);
-        EXPECT_EXIT(DGetFLD_1D(f, "temp", 1, grd), testing::ExitedWithCode(127), "") << date_bytes;
-        EXPECT_EXIT(ReadFLDS_(f), testing::ExitedWithCode(127), "") << date_bytes;
+        const std::string diagnostic = "during read on unit " + std::to_string(f.ufct);
+        EXPECT_EXIT(DGetFLD_1D(f, "temp", 1, grd), testing::ExitedWithCode(127), diagnostic) << date_bytes;
+        EXPECT_EXIT(ReadFLDS_(f), testing::ExitedWithCode(127), diagnostic) << date_bytes;
         QEM_Close(f);
     }
 }
@@ -508,19 +516,32 @@ TEST_F(FieldReader, ReadFldsFillsEveryGrid) {
 }
 
 TEST_F(FieldReader, ReadFldsOnAFileEndingEarly) {
-    open_set(main_fields(), {one_coefficient(0, 0, 2.5f, 7.0f), one_coefficient(0, 1, 1.0f, 0.0f)});
-    int st = 99;
-    EXPECT_EQ(capture_stdout([&] { ReadFLDS_(f, &st); }), "");
-    EXPECT_EQ(st, -1);
-    const qem_fld* temp = f.root.get();
-    for (int j = 1; j <= kJmax; ++j)
-        for (int i = 1; i <= kImax; ++i) {
-            EXPECT_NEAR(temp->grid(i, j, 1), temp_level(1, i, j), 1e-6);
-            EXPECT_NEAR(temp->grid(i, j, 2), temp_level(2, i, j), 1e-6);
-            EXPECT_EQ(temp->grid(i, j, 3), 0.0f);
-        }
-    for (const qem_fld* e = temp->next.get(); e != f.flds; e = e->next.get())
-        for (float v : e->grid) EXPECT_EQ(v, 0.0f);
+    struct Case {
+        int temp_levels;   // Temp levels present in the file
+        bool psfc_part;    // then part of PSFC level 1 (its record cut inside the data)
+    };
+    for (const Case c : {Case{2, false}, Case{3, true}}) {
+        std::vector<Record> records = main_records();
+        records.resize(static_cast<std::size_t>(c.temp_levels + (c.psfc_part ? 1 : 0)));
+        open_set(main_fields(), records);
+        if (c.psfc_part) fs::resize_file("f.fct", fs::file_size("f.fct") - 100);
+        int st = 99;
+        EXPECT_EQ(capture_stdout([&] { ReadFLDS_(f, &st); }), "");
+        EXPECT_EQ(st, -1);
+        const qem_fld* temp = f.root.get();
+        for (int level = 1; level <= 3; ++level)
+            for (int j = 1; j <= kJmax; ++j)
+                for (int i = 1; i <= kImax; ++i) {
+                    if (level <= c.temp_levels)
+                        EXPECT_NEAR(temp->grid(i, j, level), temp_level(level, i, j), 1e-6);
+                    else
+                        EXPECT_EQ(temp->grid(i, j, level), 0.0f);
+                }
+        // Every level after the end, the one cut short included, is all zeros.
+        for (const qem_fld* e = temp->next.get(); e != f.flds; e = e->next.get())
+            for (float v : e->grid) EXPECT_EQ(v, 0.0f);
+        QEM_Close(f);
+    }
 }
 
 }  // namespace
