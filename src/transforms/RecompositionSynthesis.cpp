@@ -138,29 +138,32 @@ void FourierBlock(const double* cosk, const double* sink, const double* fa, cons
 void RecFourier(int kdim, std::span<double> ggrid) {
     assert(kdim <= 0 || ggrid.size() >= Size(imax) * Size(jmax) * Size(kdim));
     const int rows = foucoefa.extent(1);
-    // Longitudes in tiles whose slice of the cosine and sine tables (2 * tile * mend
-    // reals) stays in the second-level cache while every row and level passes over it.
+    // Longitudes go in blocks of kWide whose sums stay in the first-level cache across
+    // m, and in tiles whose slice of the cosine and sine tables (2 * tile * mend reals)
+    // stays in the second-level cache while every row of a level passes over it.
+    constexpr int kWide = 32;
     const int tableBudget = 16384;
     int tile = mend > 0 ? tableBudget / mend : imax;
-    tile = std::max(kBlock, tile / kBlock * kBlock);
-    for (int i0 = 1; i0 <= imax; i0 += tile) {
-        const int i1 = std::min(imax, i0 + tile - 1);
-        for (int k = 1; k <= kdim; ++k) {
+    tile = std::max(kWide, tile / kWide * kWide);
+    for (int k = 1; k <= kdim; ++k) {
+        for (int i0 = 1; i0 <= imax; i0 += tile) {
+            const int i1 = std::min(imax, i0 + tile - 1);
             for (int j = 1; j <= jmaxhf; ++j) {
                 const int jj = jmax + 1 - j;
                 const double* fa = foucoefa.data() + Size(rows) * (Size(j - 1) + Size(jmaxhf) * Size(k - 1));
                 const double* fb = foucoefb.data() + Size(rows) * (Size(j - 1) + Size(jmaxhf) * Size(k - 1));
                 double* north = ggrid.data() + Size(imax) * (Size(j - 1) + Size(jmax) * Size(k - 1));
                 double* south = ggrid.data() + Size(imax) * (Size(jj - 1) + Size(jmax) * Size(k - 1));
-                int i = i0;
-                for (; i + kBlock - 1 <= i1; i += kBlock) {
-                    FourierBlock<kBlock>(coskx.data() + (i - 1), sinkx.data() + (i - 1), fa, fb, north + (i - 1),
-                                         south + (i - 1));
+                // Offsets from 0 along a row: longitude i sits at offset i - 1.
+                std::size_t r = Size(i0 - 1);
+                const std::size_t end = Size(i1);
+                for (; r + kWide <= end; r += kWide) {
+                    FourierBlock<kWide>(coskx.data() + r, sinkx.data() + r, fa, fb, north + r, south + r);
                 }
-                for (; i <= i1; ++i) {
-                    FourierBlock<1>(coskx.data() + (i - 1), sinkx.data() + (i - 1), fa, fb, north + (i - 1),
-                                    south + (i - 1));
+                for (; r + kBlock <= end; r += kBlock) {
+                    FourierBlock<kBlock>(coskx.data() + r, sinkx.data() + r, fa, fb, north + r, south + r);
                 }
+                for (; r < end; ++r) FourierBlock<1>(coskx.data() + r, sinkx.data() + r, fa, fb, north + r, south + r);
             }
         }
     }

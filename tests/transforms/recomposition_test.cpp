@@ -84,19 +84,17 @@ Quadrature GaussLegendre(int n) {
     return q;
 }
 
-// Coefficient (m, n) of level k of a column-major (reals, levels) array, wavenumber-major.
-struct Coefficient {
-    double re;
-    double im;
-};
+// m lambda_i as a table of cos(m lambda) holds it: rounded to a double angle, which at
+// large m (i-1) moves the result by far more than the rest of the synthesis does.
+long double TableAngle(int i, int m, int imax) {
+    const double step = (std::atan(1.0) * 8.0) / imax;
+    return static_cast<double>((i - 1) * m) * step;
+}
 
 // Grid value of the spectral sum at longitude index i and mu, straight from the
 // definition: sum over n of a_n^0 P_n^0 + 2 sum over m >= 1, n of P_n^m (a cos - b sin).
 long double DirectSynthesis(int M, int nExtra, const double* column, int i, int imax, long double mu,
                             long double sine) {
-    // The longitudes as the cosine and sine tables take them: m lambda rounded to a
-    // double angle first, the way any table of cos(m lambda) must.
-    const double step = (std::atan(1.0) * 8.0) / imax;
     long double value = 0.0L;
     for (int m = 0; m <= M; ++m) {
         for (int n = m; n <= M + nExtra; ++n) {
@@ -107,7 +105,7 @@ long double DirectSynthesis(int M, int nExtra, const double* column, int i, int 
             if (m == 0) {
                 value += a * p;
             } else {
-                const long double angle = static_cast<double>((i - 1) * m) * step;
+                const long double angle = TableAngle(i, m, imax);
                 value += 2.0L * p * (a * std::cos(angle) - b * std::sin(angle));
             }
         }
@@ -502,25 +500,35 @@ TEST_F(RecompositionTest, FirstZonalHarmonicOnFourRows) {
     }
 }
 
-TEST_F(RecompositionTest, SectoralHarmonicOfWavenumberOne) {
-    SetUp(4, 15, 8);
+TEST_F(RecompositionTest, SectoralHarmonics) {
+    // Only (m, m) = (a, b): 2 P_m^m(mu) (a cos m lambda - b sin m lambda), with
+    // P_m^m = sqrt(0.5) prod_k sqrt((2k+1)/(2k)) cos^m(latitude), equal on mirrored rows.
+    // The large truncation splits the longitudes into several cache tiles.
+    struct Case {
+        int M, imax, jmax, m;
+    };
     const double a = 0.75;
     const double b = -1.25;
-    std::vector<double> q(ScalarSize(1), 0.0);
-    q[2 * (ScalarMajor(4, 1, 1) - 1)] = a;
-    q[2 * (ScalarMajor(4, 1, 1) - 1) + 1] = b;
-    std::vector<double> grid(GridSize(1));
-    rc::RecompositionScalar(1, q, grid);
-    for (int j = 1; j <= 8; ++j) {
-        const int jn = j <= 4 ? j : 9 - j;
-        const long double coslat = std::sin(static_cast<long double>(rc::colrad(jn)));
-        for (int i = 1; i <= 15; ++i) {
-            const long double lambda = 2.0L * kPi * (i - 1) / 15;
-            const long double expected =
-                2.0L * std::sqrt(0.75L) * coslat * (a * std::cos(lambda) - b * std::sin(lambda));
-            EXPECT_NEAR(Grid(grid, i, j), static_cast<double>(expected), 1e-14) << i << "," << j;
+    for (const Case c : {Case{4, 15, 8, 1}, Case{4, 15, 8, 4}, Case{300, 150, 8, 1}, Case{300, 150, 8, 37}}) {
+        rc::InitRecomposition(c.M, c.imax, c.jmax);
+        std::vector<double> q(ScalarSize(1), 0.0);
+        q[2 * (ScalarMajor(c.M, c.m, c.m) - 1)] = a;
+        q[2 * (ScalarMajor(c.M, c.m, c.m) - 1) + 1] = b;
+        std::vector<double> grid(GridSize(1));
+        rc::RecompositionScalar(1, q, grid);
+        long double factor = std::sqrt(0.5L);
+        for (int k = 1; k <= c.m; ++k) factor *= std::sqrt((2.0L * k + 1.0L) / (2.0L * k));
+        for (int j = 1; j <= c.jmax; ++j) {
+            const long double pmm = factor * std::pow(Sine(j), static_cast<long double>(c.m));
+            for (int i = 1; i <= c.imax; ++i) {
+                const long double angle = TableAngle(i, c.m, c.imax);
+                const long double expected = 2.0L * pmm * (a * std::cos(angle) - b * std::sin(angle));
+                EXPECT_NEAR(Grid(grid, i, j), static_cast<double>(expected), static_cast<double>(1e-14L * (1.0L + factor)))
+                    << "M " << c.M << " m " << c.m << " at " << i << "," << j;
+                EXPECT_EQ(Grid(grid, i, j), Grid(grid, i, c.jmax + 1 - j));
+            }
         }
-        for (int i = 1; i <= 15; ++i) EXPECT_EQ(Grid(grid, i, j), Grid(grid, i, 9 - j));
+        rc::ClsMemRecomposition();
     }
 }
 
