@@ -123,13 +123,13 @@ int run() {
     Array<double, 2> psurf(imax, jmax);
     column_pressure(lnpa.span(), psurf.span());
 
-    Array<float, 3> tempvir(imax, jmax, kmax);
+    Array<float, 3> tempvir(common::for_overwrite, imax, jmax, kmax);
     const double tvirt = level_field(tempvir, header, config.vname[2]);
     write_variable_line(2, config, kmax);
 
     for (int r = 0; r < 2 * kmax; ++r) io::skip_record(bin_unit);
 
-    Array<float, 3> umiesp(imax, jmax, kmax);
+    Array<float, 3> umiesp(common::for_overwrite, imax, jmax, kmax);
     const double uesp = level_field(umiesp, header, config.vname[5]);
     write_variable_line(3, config, kmax);
 
@@ -141,7 +141,7 @@ int run() {
 
     // Relative humidity, level by level: each level goes to the output as soon as it is
     // done; counts are gathered on the way.
-    Array<float, 3> umirela(imax, jmax, kmax);
+    Array<float, 3> umirela(common::for_overwrite, imax, jmax, kmax);
     HumidityCounts counts(imax, jmax, kmax);
     Array<double, 1> umimax(kmax), umimin(kmax);
     for (int k = 1; k <= kmax; ++k) {

@@ -9,10 +9,40 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace common {
+
+// Allocator whose value-less construction default-initialises: a vector of floats
+// resized with it leaves the new elements unset instead of writing zeros over them.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <class U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Tag for storage that the caller fills completely before reading it (a record read
+// straight into a field): the elements start unset, which spares a pass over memory.
+struct ForOverwrite {};
+inline constexpr ForOverwrite for_overwrite{};
 
 template <class T, int Rank>
 class Array {
@@ -26,20 +56,43 @@ public:
         resize(extents...);
     }
 
+    template <class... Extents>
+    Array(ForOverwrite, Extents... extents) {
+        resize_for_overwrite(extents...);
+    }
+
     // Gives the array new storage of the given extents, every element value-initialised.
     template <class... Extents>
     void resize(Extents... extents) {
-        static_assert(sizeof...(Extents) == Rank, "one extent per dimension");
-        std::array<std::ptrdiff_t, Rank> e{static_cast<std::ptrdiff_t>(extents)...};
-        std::size_t total = 1;
-        for (int d = 0; d < Rank; ++d) {
-            if (e[static_cast<std::size_t>(d)] < 0) e[static_cast<std::size_t>(d)] = 0;
-            total *= static_cast<std::size_t>(e[static_cast<std::size_t>(d)]);
-        }
-        extent_ = e;
-        data_.assign(total, T{});
+        set_extents(extents...);
+        data_.assign(count(), T{});
         allocated_ = true;
     }
+
+    // As resize, but the elements are left unset: for storage the caller overwrites whole.
+    template <class... Extents>
+    void resize_for_overwrite(Extents... extents) {
+        set_extents(extents...);
+        data_.clear();
+        data_.resize(count());
+        allocated_ = true;
+    }
+
+private:
+    template <class... Extents>
+    void set_extents(Extents... extents) {
+        static_assert(sizeof...(Extents) == Rank, "one extent per dimension");
+        std::array<std::ptrdiff_t, Rank> e{static_cast<std::ptrdiff_t>(extents)...};
+        for (std::ptrdiff_t& n : e) n = std::max<std::ptrdiff_t>(n, 0);
+        extent_ = e;
+    }
+    std::size_t count() const {
+        std::size_t total = 1;
+        for (int d = 0; d < Rank; ++d) total *= static_cast<std::size_t>(extent_[static_cast<std::size_t>(d)]);
+        return total;
+    }
+
+public:
 
     // Releases the storage: the array has no elements and counts as not allocated.
     void release() {
@@ -92,7 +145,7 @@ private:
         return static_cast<std::size_t>((i - 1) + extent_[0] * ((j - 1) + extent_[1] * (k - 1)));
     }
 
-    std::vector<T> data_;
+    std::vector<T, DefaultInitAllocator<T>> data_;
     std::array<std::ptrdiff_t, Rank> extent_{};
     bool allocated_ = false;
 };
