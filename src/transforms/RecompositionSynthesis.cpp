@@ -109,7 +109,8 @@ void RecLegendre(int kdim, std::span<const double> qcoef, const common::Array<do
 }
 
 // Fourier synthesis of W neighbouring longitudes of one latitude pair.  cosk and sink
-// point at coskx(i0, 1) and sinkx(i0, 1); the W sums stay in registers across m.
+// point at coskx(i0, 1) and sinkx(i0, 1); the W running sums live in a local block
+// (registers or first-level cache) across m and reach the grid once, at the end.
 template <int W>
 void FourierBlock(const double* cosk, const double* sink, const double* fa, const double* fb, double* north,
                   double* south) {
