@@ -72,7 +72,10 @@ int QEM_GetTimeInfo(const qemfile& bfile, std::string_view dname) {
 int QEM_GetNLevels(const qemfile& bfile, std::string_view vname, int* istat) {
     constexpr std::string_view myname_ = ":: QEM_GetNLevels( ... )";
     if (istat) *istat = 0;
-    const std::string wanted = plain_lower(vname);
+    // Subtle: the request is held in a name of strlen characters, so a longer one loses
+    // its tail after the leading blanks have gone (and trailing blanks again do not count).
+    const std::string lowered = plain_lower(vname);
+    const std::string wanted(common::trim_right(std::string_view(lowered).substr(0, strlen)));
     const qem_fld* entry = bfile.root.get();
     for (int n = 1; n <= bfile.fcount && entry != nullptr; ++n, entry = entry->next.get()) {
         if (plain_lower(entry->name) == wanted) return entry->nlevs;

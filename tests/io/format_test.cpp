@@ -138,6 +138,11 @@ TEST(FormatEditors, Fixed) {
         // Exact binary ties round to even: 0.125 and 0.375 are exact, 2.5 and 3.5 too.
         {0.125, 5, 2, " 0.12"},
         {0.375, 5, 2, " 0.38"},
+        // Rounding starts from the exact binary value: 2.675 is 2.67499999999999982236...
+        // and 1.005 is 1.00499999999999989342..., both just below the tie.
+        {2.675, 6, 2, "  2.67"},
+        {1.005, 6, 2, "  1.00"},
+        {-2.675, 6, 2, " -2.67"},
         {2.5, 3, 0, " 2."},
         {3.5, 3, 0, " 4."},
         // The leading zero gives way only when the field is one short for it.

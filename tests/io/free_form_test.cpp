@@ -61,6 +61,13 @@ TEST(FreeFormReal4, FixedAndScientificForms) {
         {0.099999999f, blanks(2) + "0.1000000" + blanks(4)},
         {std::nextafter(0.1f, 0.0f), blanks(2) + "9.9999994E-02"},
         {0.0625f, blanks(2) + "6.2500000E-02"},
+        {-std::nextafter(0.1f, 0.0f), blanks(1) + "-9.9999994E-02"},
+        // The decimals follow the magnitude: 123456.7f is 123456.703125 (one decimal),
+        // 9.999999f is 9.99999904632568 (six), 1 - 2^-24 is 0.99999994039535522 (seven,
+        // the eighth digit 4 rounds down).
+        {123456.7f, blanks(3) + "123456.7" + blanks(4)},
+        {9.999999f, blanks(3) + "9.999999" + blanks(4)},
+        {std::nextafter(1.0f, 0.0f), blanks(2) + "0.9999999" + blanks(4)},
         // Around 10^7: 9999999 is the last fixed value and keeps its point; 9999999.6
         // is the 4-byte real 10^7 itself.
         {9999999.0f, blanks(3) + "9999999." + blanks(4)},
@@ -108,6 +115,8 @@ TEST(FreeFormReal8, FixedAndScientificForms) {
         // 0.09999999999999999167, which is 9.9999999999999992E-02 at 17 digits.
         {0.1, blanks(2) + "0.1000000000000000" + blanks(5)},
         {std::nextafter(0.1, 0.0), blanks(2) + "9.9999999999999992E-002"},
+        // 1 - 2^-53 is 0.99999999999999988898: sixteen digits round the seventeenth up.
+        {std::nextafter(1.0, 0.0), blanks(2) + "0.9999999999999999" + blanks(5)},
         // Around 10^16: 9999999999999998 is the largest 8-byte real below it.
         {9999999999999998.0, blanks(3) + "9999999999999998." + blanks(5)},
         {1.0e16, blanks(2) + "1.0000000000000000E+016"},

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "test_support.h"
+#include "transforms/InputParameters.h"
 
 namespace {
 
@@ -260,6 +261,35 @@ TEST_F(DirectoryReader, GridOfTheTruncation) {
     EXPECT_LT(std::fabs(f.head.clon(17)), 1e-6f);
 }
 
+// Subtle: the degrees are turned into radians by dividing by the 4-byte 57.29578 widened
+// to 57.295780181884766, not by 180/pi.  At 90, 180 and 270 degrees the cosine or sine
+// that would be 0 is therefore pi/2 * (1 - (180/pi)/57.295780181884766) and its
+// multiples, about 1.8e-8, and these are the nearest 4-byte reals to them.
+TEST_F(DirectoryReader, CoordinatesDivideByTheWidenedFourByteRd) {
+    int st = 0;
+    read_dir(f, simple_dir(4, 22), &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(f.head.imax, 64);
+    EXPECT_EQ(f.head.rlon(17), 90.0f);
+    EXPECT_EQ(f.head.clon(17), 0x1.3b00d0p-26f);   // cos(90/rd) = 1.8335598e-8
+    EXPECT_EQ(f.head.slon(17), 1.0f);
+    EXPECT_EQ(f.head.clon(33), -1.0f);
+    EXPECT_EQ(f.head.slon(33), 0x1.3b00d0p-25f);   // sin(180/rd) = 3.6671196e-8
+    EXPECT_EQ(f.head.clon(49), -0x1.d8813ap-25f);  // cos(270/rd) = -5.5006797e-8
+    EXPECT_EQ(f.head.slon(49), -1.0f);
+
+    // The latitudes: the Gaussian latitudes of the grid, turned south to north, with
+    // the same divisor.
+    constexpr double rd_widened = 57.295780181884766;
+    const int jmax = f.head.jmax;
+    for (int j = 1; j <= jmax; ++j) {
+        const double lat = InputParameters::flat(jmax + 1 - j);
+        EXPECT_EQ(f.head.rlat(j), static_cast<float>(lat)) << j;
+        EXPECT_EQ(f.head.clat(j), static_cast<float>(std::cos(lat / rd_widened))) << j;
+        EXPECT_EQ(f.head.slat(j), static_cast<float>(std::sin(lat / rd_widened))) << j;
+    }
+}
+
 TEST(SetSig, TwoEqualLayers) {
     std::vector<double> si(3), sl(2);
     const std::vector<double> del{0.5, 0.5};
@@ -277,6 +307,32 @@ TEST(SetSig, OneLayer) {
     EXPECT_EQ(si, (std::vector<double>{1.0, 0.0}));
     EXPECT_NEAR(sl[0], 0.41493499, 5e-9);
     EXPECT_EQ(out, "\n kmax =   1 sum del =   1.00000000\n\n");
+}
+
+// The layer means to full precision, worked through the Phillips formula with
+// rk = 0.28562188148498535 (powers through exp and log).  The other readings of R/cp
+// (0.2856219 as a 4-byte real, or 287.05/1005) move them by 1e-10 to 3e-10, far more
+// than the few units in the last place allowed here: with 0.28562191128730774 the
+// two-layer values would be 0.7398583030564909 and 0.20746749514049126.
+TEST(SetSig, LayerMeansUseTheFourByteKappa) {
+    struct Case {
+        std::vector<double> del;
+        std::vector<double> si;
+        std::vector<double> sl;
+    };
+    const Case cases[] = {
+        {{0.5, 0.5}, {1.0, 0.5, 0.0}, {0.7398583026297556, 0.20746749293677644}},
+        {{1.0}, {1.0, 0.0}, {0.4149349858735529}},
+        {{0.1, 0.2, 0.3, 0.4},
+         {1.0, 0.9, 0.7, 0.3999999999999999, 0.0},
+         {0.9496865110426134, 0.7985072619560816, 0.5450581648977892, 0.165973994349421}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> si(c.si.size()), sl(c.sl.size());
+        capture_stdout([&] { SetSig(si, sl, c.del); });
+        for (std::size_t k = 0; k < c.si.size(); ++k) EXPECT_DOUBLE_EQ(si[k], c.si[k]) << k;
+        for (std::size_t k = 0; k < c.sl.size(); ++k) EXPECT_DOUBLE_EQ(sl[k], c.sl[k]) << k;
+    }
 }
 
 TEST(SetSig, TopForcedWhateverTheSum) {

@@ -114,6 +114,24 @@ TEST_F(Queries, NLevels) {
     EXPECT_EQ(out, ":: QEM_GetNLevels( ... ): variable not found ! <psfc>\n");
 }
 
+TEST_F(Queries, NLevelsKeepsAtMost1024CharactersOfTheRequest) {
+    // After its leading blanks go, the request is cut to 1024 characters: what stood
+    // beyond them does not count, so "temp", 1020 blanks and "x" is the name temp.
+    int st = 5;
+    int v = 0;
+    const std::string cut_off = "  TEMP" + std::string(1020, ' ') + "x";
+    EXPECT_EQ(capture_stdout([&] { v = QEM_GetNLevels(f, cut_off, &st); }), "");
+    EXPECT_EQ(v, 4);
+    EXPECT_EQ(st, 0);
+    // One blank fewer and the x is the request's 1024th character: no such field, and
+    // the message shows the prepared request whole.
+    const std::string kept = "  TEMP" + std::string(1019, ' ') + "X";
+    const std::string out = capture_stdout([&] { v = QEM_GetNLevels(f, kept, &st); });
+    EXPECT_EQ(v, -1);
+    EXPECT_EQ(st, -1);
+    EXPECT_EQ(out, ":: QEM_GetNLevels( ... ): variable not found ! <temp" + std::string(1019, ' ') + "x>\n");
+}
+
 TEST_F(Queries, NLevelsOnEmptyAndClosedDirectories) {
     const qemfile fresh;
     int st = 5;
