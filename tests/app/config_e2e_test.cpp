@@ -64,6 +64,13 @@ TEST(QvcheckConfig, FileNamesFromColumnsFourteenToTwentyEight) {
         // kept whole (22 and 26 characters).
         {"FCT        : abcdefghijklmnopqrs", "abcdefghijklmno", "DSET ^abcdefghijklmno.RH.bin",
          " CTL File output: abcdefghijklmno.RH.bin.ctl"},
+        // 13 characters: the output data file's name fills the 20 columns exactly.
+        {"FCT        : abcdefghijklm", "abcdefghijklm", "DSET ^abcdefghijklm.RH.bin",
+         " CTL File output: abcdefghijklm.RH.bin.ctl "},
+        // 14 characters: 21 characters are written whole; the 25-character descriptor
+        // name needs no padding.
+        {"FCT        : abcdefghijklmn", "abcdefghijklmn", "DSET ^abcdefghijklmn.RH.bin",
+         " CTL File output: abcdefghijklmn.RH.bin.ctl"},
         // A blank column 14: the files are named by their suffixes alone.
         {"FCT        :  later words", "", "DSET ^.RH.bin             ", " CTL File output: .RH.bin.ctl              "},
     };
@@ -83,6 +90,11 @@ TEST(QvcheckConfig, FileNamesFromColumnsFourteenToTwentyEight) {
         EXPECT_EQ(ctl[0], row.dset);
         EXPECT_TRUE(fs::exists(dir / (row.base + ".RH.bin")));
         EXPECT_NE(result.out.find("\n" + row.ctl_report + "\n"), std::string::npos) << result.out;
+        // The input names have at most 23 characters: always padded to 25.
+        EXPECT_NE(result.out.find("\n BIN File      : " + field(row.base + ".bin", 25) + "\n CTL File      : " +
+                                  field(row.base + ".bin.ctl", 25) + "\n"),
+                  std::string::npos)
+            << result.out;
         const std::string tag_name = field(row.base + ".bin", 7);
         EXPECT_NE(result.out.find("\n#URnegH_" + tag_name + " 2013"), std::string::npos);
     }

@@ -112,15 +112,22 @@ TEST(QvcheckFailure, ModelHeaderWithoutGridIsRefused) {
         const char* what;
         std::function<void(const Case&, const fs::path&)> apply;
         std::string messages;  // what the opening prints after the banner
+        std::string dimensions;  // the five dimension lines and the empty line, by hand
     };
     const std::vector<Row> rows = {
         {"directory file missing", [](const Case& c, const fs::path& d) { fs::remove(d / c.dir); },
-         "QEM error => OpenDir_( ... ) Model file not found : dirc20130105\n"},
+         "QEM error => OpenDir_( ... ) Model file not found : dirc20130105\n",
+         // A record whose directory file was never read: 0, 0, 0 and mmax - 1 = -1.
+         " IMAx            0\n JMax            0\n KMax            0\n Mend           -1\n"
+         " mnWV2            0\n \n"},
         {"malformed field-directory line",
          [](const Case& c, const fs::path& d) {
              write_file(d / c.dir, c.directory_text() + "BROKEN LINE                               PROG  letters!      1    1\n");
          },
-         "\n kmax =   3 sum del =   1.00000000\n\n!!! wrong header file dirc20130105\n"},
+         "\n kmax =   3 sum del =   1.00000000\n\n!!! wrong header file dirc20130105\n",
+         // Levels and truncation are read before the broken line; the grid is not.
+         " IMAx            0\n JMax            0\n KMax            3\n Mend           33\n"
+         " mnWV2         1190\n \n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -135,10 +142,11 @@ TEST(QvcheckFailure, ModelHeaderWithoutGridIsRefused) {
         const std::string banner = free_line({}) + free_line({std::string(37, '-')}) +
                                    free_line({std::string(" Evaluation VUZ: rotine qvcheck:  ")}) +
                                    free_line({std::string(37, '-')}) + free_line({});
-        const std::string tail = free_line({std::string("Problem to read QEM files!")}) +
-                                 free_line({std::string("IMAx"), 0}) + free_line({std::string("JMax"), 0});
+        const std::string tail = " Problem to read QEM files!\n" + row.dimensions;
         EXPECT_EQ(result.out.compare(0, banner.size() + row.messages.size(), banner + row.messages), 0) << result.out;
-        EXPECT_NE(result.out.find(tail), std::string::npos) << result.out;
+        // The run stops right after the dimensions.
+        ASSERT_GE(result.out.size(), tail.size());
+        EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail) << result.out;
         EXPECT_EQ(result.out.find("Input files"), std::string::npos);
     }
 }

@@ -215,6 +215,85 @@ TEST(QvcheckReport, FewLevelsUseTheSixtyFourLayout) {
     EXPECT_NE(run.result.out.find(" Plotando 64 niveis"), std::string::npos);
 }
 
+TEST(QvcheckReport, LevelTablesAroundSixtyFourValues) {
+    // Any level count but 28 takes the 64-value layout: up to 64 values the line ends
+    // after the last one; the 65th value starts a line of its own from column 1.
+    struct Row {
+        int kmax;
+        std::vector<std::size_t> lengths;  // of each #URnegH_ line
+    };
+    const std::vector<Row> rows = {
+        {42, {29 + 42 * 10}},
+        {64, {29 + 64 * 10}},
+        {65, {29 + 64 * 10, 10}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kmax);
+        Case c;
+        c.kmax = row.kmax;
+        c.make_fields();
+        CaseRun run(c);
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        expect_same_report(run.result.out, expected_report(run.c, run.ref, run.rlat));
+        const auto lines = split_lines(run.result.out);
+        std::size_t n = 0;
+        while (n < lines.size() && lines[n].compare(0, 8, "#URnegH_") != 0) ++n;
+        ASSERT_LT(n + row.lengths.size(), lines.size());
+        for (std::size_t l = 0; l < row.lengths.size(); ++l) EXPECT_EQ(lines[n + l].size(), row.lengths[l]);
+        EXPECT_EQ(lines[n + row.lengths.size()].compare(0, 8, "#URsatH_"), 0);
+    }
+}
+
+TEST(QvcheckReport, LevelOfNanAloneShowsTheSearchStartValues) {
+    // A virtual-temperature level of NaN alone: its extremes stay at the most negative
+    // and the largest finite 4-byte reals, and so do those of its relative humidity.
+    Case c;
+    c.kmax = 3;
+    c.make_fields();
+    for (float& v : c.tempvir[2]) v = std::nanf("");
+    CaseRun run(c);
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    expect_same_report(run.result.out, expected_report(run.c, run.ref, run.rlat));
+    // 3 in 12 columns, then -3.4028234663852886E+038 and 3.4028234663852886E+038
+    // right-aligned in 25 columns each, every value after a separating blank.
+    const std::string row = "            3  -3.4028234663852886E+038   3.4028234663852886E+038\n";
+    ASSERT_EQ(row.size(), 65u + 1u);
+    std::size_t count = 0;
+    for (std::size_t at = run.result.out.find(row); at != std::string::npos; at = run.result.out.find(row, at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(count, 2u);  // the virtual-temperature block and the relative-humidity block
+    EXPECT_EQ(run.ref.urnegv[2], 0);
+    EXPECT_EQ(run.ref.ursatv[2], 0);
+}
+
+TEST(QvcheckReport, TableValueTooWideIsAsterisks) {
+    // q = 0.9999 at a tropical point gives an air temperature of about 0.05 K, a
+    // saturation pressure of about 4e73 Pa and so a relative humidity of about
+    // -1.6e6 %: the tropical negative sum needs 11 characters and fills its F10.2
+    // field with asterisks, while its neighbours stay numbers.
+    Case c;
+    c.kmax = 3;
+    c.make_fields();
+    const std::size_t point = 24 * 100 + 6;  // column 7, row 25 (about -1.8 degrees)
+    c.umiesp[0][point] = 0.9999f;
+    CaseRun run(c);
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    ASSERT_LE(run.ref.umirela[0][point], -1.0e6f);
+    expect_same_report(run.result.out, expected_report(run.c, run.ref, run.rlat));
+    const auto lines = split_lines(run.result.out);
+    bool found = false;
+    for (const std::string& l : lines) {
+        if (l.compare(0, 14, "#URnegVALdomi_") != 0) continue;
+        found = true;
+        ASSERT_EQ(l.size(), 85u);
+        EXPECT_EQ(l.substr(35 + 2 * 10, 10), "**********") << l;
+        EXPECT_EQ(l.find('*'), 35u + 2u * 10u) << l;
+        EXPECT_EQ(l.rfind('*'), 35u + 3u * 10u - 1u) << l;
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST(QvcheckReport, GridWithoutTheCheckPointLeavesOutItsLines) {
     Case c;
     c.mend = 21;  // 64 x 32
