@@ -1,0 +1,298 @@
+// Recomposition: module state, set-up and release, and the two order switches.
+#include "transforms/Recomposition.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace Recomposition {
+
+int mend = 0;
+int imax = 0;
+int jmax = 0;
+int jmaxhf = 0;
+int mend1 = 0;
+int mend2 = 0;
+int mend3 = 0;
+int mends = 0;
+int mendv = 0;
+int mnwv2 = 0;
+int mnwv3 = 0;
+int mnwv1 = 0;
+int mnwv0 = 0;
+int ifp = 0;
+
+common::Array<int, 2> la0;
+common::Array<int, 2> la1;
+common::Array<double, 1> colrad;
+common::Array<double, 1> eps;
+common::Array<double, 1> pln;
+common::Array<double, 1> xpln;
+common::Array<double, 1> ypln;
+common::Array<double, 2> qlns;
+common::Array<double, 2> qlnv;
+common::Array<double, 2> coskx;
+common::Array<double, 2> sinkx;
+common::Array<double, 3> foucoefa;
+common::Array<double, 3> foucoefb;
+
+namespace {
+
+// Kept by PLN2 between calls, set at its first call after each set-up.
+double rthf = 0.0;
+
+// Width of the fixed-length blocks the recurrences work in: a loop of known length
+// is what the vectoriser takes at -O2; the rest of a range goes element by element.
+constexpr int kBlock = 8;
+
+int SignOf(double value) { return value < 0.0 ? -1 : 1; }
+
+// One group of the n-recurrence: out(r) = (mu*prev(r) - eprev(r)*prev2(r)) / eout(r).
+void RecurrenceGroup(int count, double mu, const double* prev, const double* eprev, const double* prev2,
+                     const double* eout, double* out) {
+    int r = 0;
+    for (; r + kBlock <= count; r += kBlock) {
+        double block[kBlock];
+        for (int w = 0; w < kBlock; ++w) {
+            block[w] = (mu * prev[r + w] - eprev[r + w] * prev2[r + w]) / eout[r + w];
+        }
+        for (int w = 0; w < kBlock; ++w) out[r + w] = block[w];
+    }
+    for (; r < count; ++r) out[r] = (mu * prev[r] - eprev[r] * prev2[r]) / eout[r];
+}
+
+// Copies count values into 2*count slots, each value twice in a row.
+void Duplicate(int count, const double* from, double* to) {
+    int r = 0;
+    for (; r + kBlock <= count; r += kBlock) {
+        double block[2 * kBlock];
+        for (int w = 0; w < kBlock; ++w) {
+            block[2 * w] = from[r + w];
+            block[2 * w + 1] = from[r + w];
+        }
+        for (int w = 0; w < 2 * kBlock; ++w) to[2 * r + w] = block[w];
+    }
+    for (; r < count; ++r) {
+        to[2 * r] = from[r];
+        to[2 * r + 1] = from[r];
+    }
+}
+
+}  // namespace
+
+void InitRecomposition(int mendi, int imaxi, int jmaxi) {
+    ifp = 1;
+
+    mend = mendi;
+    imax = imaxi;
+    jmax = jmaxi;
+    jmaxhf = jmax / 2;
+    mend1 = mend + 1;
+    mend2 = mend + 2;
+    mend3 = mend + 3;
+    mends = 2 * mend1;
+    mendv = 2 * mend1;
+    mnwv2 = mend1 * mend2;
+    mnwv3 = 2 * mend1 + mnwv2;
+    mnwv0 = mnwv2 / 2;
+    mnwv1 = mnwv3 / 2;
+
+    la0.resize(mend1, mend1);
+    la1.resize(mend1, mend2);
+    eps.resize(mnwv1);
+    colrad.resize(jmaxhf);
+    xpln.resize(mend1);
+    ypln.resize(mend1);
+    pln.resize(mnwv1);
+    qlns.resize(mnwv2, jmaxhf);
+    qlnv.resize(mnwv3, jmaxhf);
+    coskx.resize(imax, mend);
+    sinkx.resize(imax, mend);
+
+    InitLegendre();
+    InitFourier();
+}
+
+void ClsMemRecomposition() {
+    la0.release();
+    la1.release();
+    eps.release();
+    colrad.release();
+    xpln.release();
+    ypln.release();
+    pln.release();
+    qlns.release();
+    qlnv.release();
+    coskx.release();
+    sinkx.release();
+}
+
+void InitLegendre() {
+    int l = 0;
+    for (int nn = 1; nn <= mend1; ++nn) {
+        for (int mm = 1; mm <= mend2 - nn; ++mm) {
+            l = l + 1;
+            la0(mm, nn) = l;
+        }
+    }
+    l = 0;
+    for (int mm = 1; mm <= mend1; ++mm) {
+        l = l + 1;
+        la1(mm, 1) = l;
+    }
+    for (int nn = 2; nn <= mend2; ++nn) {
+        for (int mm = 1; mm <= mend3 - nn; ++mm) {
+            l = l + 1;
+            la1(mm, nn) = l;
+        }
+    }
+
+    EPSLON();
+    GLATS();
+
+    for (int j = 1; j <= jmaxhf; ++j) {
+        PLN2(j);
+        // Within a group n-m both orders run over m ascending, so the scalar triangle's
+        // group nn is the first mend2-nn values of the vector group nn.
+        double* scalar = &qlns(1, j);
+        for (int nn = 1; nn <= mend1; ++nn) {
+            const int count = mend2 - nn;
+            Duplicate(count, &pln(la1(1, nn)), scalar);
+            scalar += 2 * count;
+        }
+        Duplicate(mnwv1, pln.data(), &qlnv(1, j));
+    }
+}
+
+void EPSLON() {
+    for (int l = 1; l <= mend1; ++l) eps(l) = 0.0;
+    int l = mend1;
+    for (int nn = 2; nn <= mend2; ++nn) {
+        for (int mm = 1; mm <= mend3 - nn; ++mm) {
+            l = l + 1;
+            const double am = mm - 1;
+            const double an = mm + nn - 2;
+            eps(l) = std::sqrt((an * an - am * am) / ((4.0 * an) * an - 1.0));
+        }
+    }
+}
+
+void GLATS() {
+    const double prec = 2.220446049250313e-15;
+    const double dradz = std::atan(1.0) / jmax;
+    double rad = 0.0;
+    for (int j = 1; j <= jmaxhf; ++j) {
+        double drad = dradz;
+        for (;;) {
+            double p1 = 0.0;
+            double p2 = 0.0;
+            POLY(jmax, rad, p2);
+            do {
+                p1 = p2;
+                rad = rad + drad;
+                POLY(jmax, rad, p2);
+            } while (SignOf(p1) == SignOf(p2));
+            // Subtle: unlike the latitude search of InputParameters, the point kept is the
+            // first one past the zero, and the next search starts right there.
+            if (drad <= prec) {
+                colrad(j) = rad;
+                break;
+            }
+            rad = rad - drad;
+            drad = drad * 0.25;
+        }
+    }
+}
+
+void POLY(int n, double rad, double& p) {
+    const double x = std::cos(rad);
+    double y1 = 1.0;
+    double y2 = x;
+    double y3 = n <= 0 ? y1 : y2;
+    for (int i = 2; i <= n; ++i) {
+        const double g = x * y2;
+        y3 = (g + (g - y1)) - (g - y1) / i;
+        y1 = y2;
+        y2 = y3;
+    }
+    p = y3;
+}
+
+void PLN2(int lat) {
+    if (ifp == 1) {
+        ifp = 0;
+        for (int k = 1; k <= mend1; ++k) {
+            xpln(k) = std::sqrt(2.0 * k + 1.0);
+            ypln(k) = std::sqrt(1.0 + 0.5 / k);
+        }
+        rthf = std::sqrt(0.5);
+    }
+
+    const double theta = colrad(lat);
+    const double mu = std::cos(theta);
+    const double c = std::sin(theta);
+
+    double prod = 1.0;
+    for (int mm = 1; mm <= mend1; ++mm) {
+        pln(mm) = prod * rthf;
+        prod = (c * prod) * ypln(mm);
+    }
+    for (int mm = 1; mm <= mend1; ++mm) pln(mend1 + mm) = (mu * xpln(mm)) * pln(mm);
+
+    // Three-term recurrence in n for fixed m; a group n-m = nn-1 runs over m ascending,
+    // so la1(mm, nn) = la1(1, nn) + mm - 1 and the recurrence walks three groups in step.
+    for (int nn = 3; nn <= mend2; ++nn) {
+        const int lx = la1(1, nn);
+        const int ly = la1(1, nn - 1);
+        const int lz = la1(1, nn - 2);
+        RecurrenceGroup(mend3 - nn, mu, &pln(ly), &eps(ly), &pln(lz), &eps(lx), &pln(lx));
+    }
+}
+
+void InitFourier() {
+    const double ri2pi = (std::atan(1.0) * 8.0) / imax;
+    for (int m = 1; m <= mend; ++m) {
+        for (int i = 1; i <= imax; ++i) {
+            const double angle = static_cast<double>((i - 1) * m) * ri2pi;
+            coskx(i, m) = std::cos(angle);
+            sinkx(i, m) = std::sin(angle);
+        }
+    }
+}
+
+namespace {
+
+// Moves the pairs of each column between the two orders through one work vector.
+// table(mm, nn) is the diagonal position of (m, n) = (mm-1, nn+mm-2); the walk visits
+// the wavenumber-major positions 1, 2, ... in turn.
+void Reorder(int kdim, std::span<double> qcoef, int icase, const common::Array<int, 2>& table, int length,
+             int nnBound) {
+    assert(kdim <= 0 || qcoef.size() >= static_cast<std::size_t>(length) * static_cast<std::size_t>(kdim));
+    std::vector<double> qwork(static_cast<std::size_t>(length));
+    for (int k = 1; k <= kdim; ++k) {
+        double* column = qcoef.data() + static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(length);
+        int l = 0;
+        for (int mm = 1; mm <= mend1; ++mm) {
+            for (int nn = 1; nn <= nnBound - mm; ++nn) {
+                l = l + 1;
+                const int lx = table(mm, nn);
+                const std::size_t to = icase == 1 ? 2 * static_cast<std::size_t>(l - 1)
+                                                  : 2 * static_cast<std::size_t>(lx - 1);
+                const std::size_t from = icase == 1 ? 2 * static_cast<std::size_t>(lx - 1)
+                                                    : 2 * static_cast<std::size_t>(l - 1);
+                qwork[to] = column[from];
+                qwork[to + 1] = column[from + 1];
+            }
+        }
+        for (std::size_t r = 0; r < qwork.size(); ++r) column[r] = qwork[r];
+    }
+}
+
+}  // namespace
+
+void TransScalar(int kdim, std::span<double> qcoef, int icase) { Reorder(kdim, qcoef, icase, la0, mnwv2, mend2); }
+
+void TransVector(int kdim, std::span<double> qcoef, int icase) { Reorder(kdim, qcoef, icase, la1, mnwv3, mend3); }
+
+}  // namespace Recomposition
