@@ -27,8 +27,9 @@ using idx = std::ptrdiff_t;
 // Factor table length (InputParameters::mfactorfourier once InitParameters has run).
 constexpr int kFactorTableLength = 64;
 
-// Rows processed together by FFT991 when the work array can hold two row-interleaved panels.
-constexpr int kPanelRows = 8;
+// Rows processed together by FFT991 when the work array can hold two row-interleaved panels: 16 at
+// most, and a remainder in panels of 8 and 4 (sizes the passes are compiled for) before any odd rest.
+constexpr int kPanelRows = 16;
 
 // Values FFTRIG(n, 2) writes: the twiddles of the half-length passes and the second table.
 idx trigsLengthMode2(idx n) { return n + 2 * ((n / 2 + 1) / 2); }
@@ -317,6 +318,8 @@ void runPassRows(const PassArgs& x, int ifac) {
         runPass<kPanelRows, UnitIn, UnitOut>(x, ifac);
     } else if (x.nseq == kPanelRows / 2) {
         runPass<kPanelRows / 2, UnitIn, UnitOut>(x, ifac);
+    } else if (x.nseq == kPanelRows / 4) {
+        runPass<kPanelRows / 4, UnitIn, UnitOut>(x, ifac);
     } else {
         runPass<0, UnitIn, UnitOut>(x, ifac);
     }
@@ -755,13 +758,21 @@ void FFT991(double* a, double* work, int inc, int jump, int n, int nseq, int isi
     }
     // Two panels of up to kPanelRows rows, their values interleaved so that the loops over the rows
     // read and write contiguous memory.  They fit in the nseq*(n+1) values of work.
-    const idx panel = std::min<idx>(kPanelRows, (nseq * nx) / (2 * static_cast<idx>(n)));
-    for (idx first = 0; first < nseq; first += panel) {
-        const idx rowsHere = std::min<idx>(panel, nseq - first);
+    const idx largest = std::min<idx>(kPanelRows, (nseq * nx) / (2 * static_cast<idx>(n)));
+    for (idx first = 0; first < nseq;) {
+        const idx left = nseq - first;
+        idx rowsHere = std::min(largest, left);
+        for (idx size = kPanelRows; size >= kPanelRows / 4; size /= 2) {
+            if (size <= largest && size <= left) {
+                rowsHere = size;
+                break;
+            }
+        }
         const View part{a + first * static_cast<idx>(jump), inc, jump};
         const View w1{work, rowsHere, 1};
         const View w2{work + rowsHere * n, rowsHere, 1};
         transformPanels(part, w1, w2, n, rowsHere, direction);
+        first += rowsHere;
     }
 }
 

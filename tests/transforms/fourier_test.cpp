@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "transforms/InputParameters.h"
@@ -391,8 +392,8 @@ TEST(FFT991, EachRowIsIndependentOfTheOthersBitForBit) {
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     for (int n : {12, 90, 384}) {
         Tables(n);
-        for (int isign : {-1, +1}) {
-            const int nseq = 21;
+        // 21 rows go in groups of 8, 8, 4 and 1; 40 rows in groups of 16, 16 and 8.
+        for (const auto& [isign, nseq] : {std::pair{-1, 21}, std::pair{+1, 21}, std::pair{-1, 40}, std::pair{+1, 40}}) {
             const int jump = n + 5;
             std::vector<double> many(static_cast<std::size_t>(nseq * jump), 0.0);
             for (double& v : many) v = uniform(rng);
@@ -403,7 +404,7 @@ TEST(FFT991, EachRowIsIndependentOfTheOthersBitForBit) {
                 fr::FFT991(single.data() + r * jump, work.data(), 1, jump, n, 1, isign);
             }
             EXPECT_EQ(std::memcmp(many.data(), single.data(), many.size() * sizeof(double)), 0)
-                << "n " << n << " isign " << isign;
+                << "n " << n << " isign " << isign << " nseq " << nseq;
         }
     }
 }
