@@ -88,10 +88,11 @@ struct PassArgs {
     idx inc1, inc2, inc3, inc4, nseq, n, la;
 };
 
-// The twiddle w = cos + i sin applied to y.
-#define QV_TWIDDLE(cr, ci, w_c, w_s, yr, yi) \
-    (cr) = (w_c) * (yr) - (w_s) * (yi);      \
-    (ci) = (w_s) * (yr) + (w_c) * (yi)
+// (cr, ci) = w * y with the twiddle w = wc + i ws.
+QV_INLINE void Twiddle(double wc, double ws, double yr, double yi, double& cr, double& ci) {
+    cr = wc * yr - ws * yi;
+    ci = ws * yr + wc * yi;
+}
 
 template <int Rows, bool Tw>
 QV_INLINE void kernel2(idx nseq, idx i3, idx i4, const double* __restrict a0, const double* __restrict a1,
@@ -106,7 +107,7 @@ QV_INLINE void kernel2(idx nseq, idx i3, idx i4, const double* __restrict a0, co
         const double yr = a0[iv] - a1[iv];
         const double yi = b0[iv] - b1[iv];
         if (Tw) {
-            QV_TWIDDLE(c1[ov], d1[ov], wc1, ws1, yr, yi);
+            Twiddle(wc1, ws1, yr, yi, c1[ov], d1[ov]);
         } else {
             c1[ov] = yr;
             d1[ov] = yi;
@@ -134,8 +135,8 @@ QV_INLINE void kernel3(idx nseq, idx i3, idx i4, const double* __restrict a0, co
         const double y1r = hr - di, y1i = hi + dr;
         const double y2r = hr + di, y2i = hi - dr;
         if (Tw) {
-            QV_TWIDDLE(c1[ov], d1[ov], wc1, ws1, y1r, y1i);
-            QV_TWIDDLE(c2[ov], d2[ov], wc2, ws2, y2r, y2i);
+            Twiddle(wc1, ws1, y1r, y1i, c1[ov], d1[ov]);
+            Twiddle(wc2, ws2, y2r, y2i, c2[ov], d2[ov]);
         } else {
             c1[ov] = y1r;
             d1[ov] = y1i;
@@ -167,9 +168,9 @@ QV_INLINE void kernel4(idx nseq, idx i3, idx i4, const double* __restrict a0, co
         const double y1r = t1r - t3i, y1i = t1i + t3r;
         const double y3r = t1r + t3i, y3i = t1i - t3r;
         if (Tw) {
-            QV_TWIDDLE(c1[ov], d1[ov], wc1, ws1, y1r, y1i);
-            QV_TWIDDLE(c2[ov], d2[ov], wc2, ws2, y2r, y2i);
-            QV_TWIDDLE(c3[ov], d3[ov], wc3, ws3, y3r, y3i);
+            Twiddle(wc1, ws1, y1r, y1i, c1[ov], d1[ov]);
+            Twiddle(wc2, ws2, y2r, y2i, c2[ov], d2[ov]);
+            Twiddle(wc3, ws3, y3r, y3i, c3[ov], d3[ov]);
         } else {
             c1[ov] = y1r;
             d1[ov] = y1i;
@@ -216,10 +217,10 @@ QV_INLINE void kernel5(idx nseq, idx i3, idx i4, const double* __restrict a0, co
         const double y2r = e2r - f2i, y2i = e2i + f2r;
         const double y3r = e2r + f2i, y3i = e2i - f2r;
         if (Tw) {
-            QV_TWIDDLE(c1[ov], d1[ov], wc1, ws1, y1r, y1i);
-            QV_TWIDDLE(c2[ov], d2[ov], wc2, ws2, y2r, y2i);
-            QV_TWIDDLE(c3[ov], d3[ov], wc3, ws3, y3r, y3i);
-            QV_TWIDDLE(c4[ov], d4[ov], wc4, ws4, y4r, y4i);
+            Twiddle(wc1, ws1, y1r, y1i, c1[ov], d1[ov]);
+            Twiddle(wc2, ws2, y2r, y2i, c2[ov], d2[ov]);
+            Twiddle(wc3, ws3, y3r, y3i, c3[ov], d3[ov]);
+            Twiddle(wc4, ws4, y4r, y4i, c4[ov], d4[ov]);
         } else {
             c1[ov] = y1r;
             d1[ov] = y1i;
@@ -298,8 +299,6 @@ QV_CLONES void passOfFactor(const PassArgs& x) {
         }
     }
 }
-
-#undef QV_TWIDDLE
 
 template <int Rows, bool UnitIn, bool UnitOut>
 void runPass(const PassArgs& x, int ifac) {
