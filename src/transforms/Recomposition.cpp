@@ -254,6 +254,8 @@ void InitFourier() {
     const double ri2pi = (std::atan(1.0) * 8.0) / imax;
     for (int m = 1; m <= mend; ++m) {
         for (int i = 1; i <= imax; ++i) {
+            // Subtle: the angle comes from the integer product (i-1)*m and is not reduced
+            // modulo 2 pi; a reduced angle would round differently in the last bits.
             const double angle = static_cast<double>((i - 1) * m) * ri2pi;
             coskx(i, m) = std::cos(angle);
             sinkx(i, m) = std::sin(angle);

@@ -93,19 +93,24 @@ void LegendrePair(const double* column, const double* table, int group0, int gro
 void RecLegendre(int kdim, std::span<const double> qcoef, const common::Array<double, 2>& table, int length,
                  int group0, int group1, int lastGroup, int bound) {
     assert(kdim <= 0 || qcoef.size() >= Size(length) * Size(kdim));
-    // Rows outside, levels inside: one table column serves every level while it is hot.
-    for (int j = 1; j <= jmaxhf; ++j) {
-        const double* tableColumn = &table(1, j);
+    // A few rows at a time, the levels inside: each coefficient column then serves
+    // several table columns, and each table column every level, while they are cached.
+    constexpr int kRows = 4;
+    for (int j0 = 1; j0 <= jmaxhf; j0 += kRows) {
+        const int j1 = std::min(jmaxhf, j0 + kRows - 1);
         for (int k = 1; k <= kdim; ++k) {
             const double* column = qcoef.data() + Size(k - 1) * Size(length);
-            LegendrePair(column, tableColumn, group0, group1, lastGroup, bound, &foucoefa(1, j, k),
-                         &foucoefb(1, j, k));
+            for (int j = j0; j <= j1; ++j) {
+                LegendrePair(column, &table(1, j), group0, group1, lastGroup, bound, &foucoefa(1, j, k),
+                             &foucoefb(1, j, k));
+            }
         }
     }
 }
 
 // Fourier synthesis of W neighbouring longitudes of one latitude pair.  cosk and sink
-// point at coskx(i0, 1) and sinkx(i0, 1); the W sums stay in registers across m.
+// point at coskx(i0, 1) and sinkx(i0, 1); the W running sums live in a local block
+// (registers or first-level cache) across m and reach the grid once, at the end.
 template <int W>
 void FourierBlock(const double* cosk, const double* sink, const double* fa, const double* fb, double* north,
                   double* south) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "transforms/InputParameters.h"
@@ -573,6 +575,84 @@ TEST_F(RecompositionTest, VectorSynthesisMatchesTheSeriesAndRestoresTheInput) {
         }
     }
     EXPECT_LT(worst, 1e-14);
+}
+
+// The synthesis written as plain per-element loops over the module's tables: the
+// column times the table column, the groups folded onto groups 0 and 1 in ascending
+// n-m, then for every grid value the sum over ascending m.  The synthesis arranges
+// its loops for speed and must still give these values bit for bit.
+std::vector<double> PlainSynthesis(int kdim, const std::vector<double>& major, bool vectorSet) {
+    const int M = rc::mend;
+    const int length = vectorSet ? rc::mnwv3 : rc::mnwv2;
+    const int d1 = 2 * rc::mend1;
+    const int a1 = vectorSet ? 2 * rc::mend1 : 2 * rc::mend;
+    const int lastGroup = vectorSet ? rc::mend2 : rc::mend1;
+    const int bound = vectorSet ? rc::mend3 : rc::mend2;
+    const common::Array<double, 2>& table = vectorSet ? rc::qlnv : rc::qlns;
+    std::vector<double> grid(static_cast<std::size_t>(rc::imax) * rc::jmax * kdim);
+    auto g = [&](int i, int j, int k) -> double& {
+        return grid[static_cast<std::size_t>((i - 1) + rc::imax * ((j - 1) + rc::jmax * (k - 1)))];
+    };
+    std::vector<double> diagonal(static_cast<std::size_t>(length));
+    std::vector<double> sum(static_cast<std::size_t>(length));
+    std::vector<double> north(static_cast<std::size_t>(d1));
+    std::vector<double> south(static_cast<std::size_t>(d1));
+    for (int k = 1; k <= kdim; ++k) {
+        const double* column = major.data() + static_cast<std::size_t>(length) * (k - 1);
+        for (int m = 0; m <= M; ++m) {
+            for (int n = m; n <= M + (vectorSet ? 1 : 0); ++n) {
+                const int from = vectorSet ? VectorMajor(M, m, n) : ScalarMajor(M, m, n);
+                const int to = vectorSet ? VectorDiagonal(M, m, n) : ScalarDiagonal(M, m, n);
+                diagonal[2 * (to - 1)] = column[2 * (from - 1)];
+                diagonal[2 * (to - 1) + 1] = column[2 * (from - 1) + 1];
+            }
+        }
+        for (int j = 1; j <= rc::jmaxhf; ++j) {
+            for (int r = 1; r <= length; ++r) sum[r - 1] = diagonal[r - 1] * table(r, j);
+            int l = d1 + a1;
+            for (int nn = 3; nn <= lastGroup; ++nn) {
+                const int base = nn % 2 == 1 ? 0 : d1;
+                for (int r = 1; r <= 2 * (bound - nn); ++r) {
+                    l = l + 1;
+                    sum[base + r - 1] = sum[base + r - 1] + sum[l - 1];
+                }
+            }
+            for (int r = 1; r <= d1; ++r) north[r - 1] = south[r - 1] = sum[r - 1];
+            for (int r = 1; r <= a1; ++r) {
+                north[r - 1] = sum[d1 + r - 1] + north[r - 1];
+                south[r - 1] = south[r - 1] - sum[d1 + r - 1];
+            }
+            const int jj = rc::jmax + 1 - j;
+            for (int i = 1; i <= rc::imax; ++i) {
+                g(i, j, k) = north[0];
+                g(i, jj, k) = south[0];
+                for (int m = 1; m <= M; ++m) {
+                    g(i, j, k) = 2.0 * (rc::coskx(i, m) * north[2 * m] - rc::sinkx(i, m) * north[2 * m + 1]) + g(i, j, k);
+                    g(i, jj, k) = 2.0 * (rc::coskx(i, m) * south[2 * m] - rc::sinkx(i, m) * south[2 * m + 1]) + g(i, jj, k);
+                }
+            }
+        }
+    }
+    return grid;
+}
+
+TEST_F(RecompositionTest, SynthesisKeepsThePlainEvaluationOrder) {
+    // Longitude counts that do and do not fill the wide and narrow blocks, and a
+    // truncation large enough to split the longitudes into several cache tiles.
+    for (const GridCase g : {GridCase{5, 21, 6}, GridCase{21, 64, 32}, GridCase{40, 75, 20}, GridCase{300, 150, 8}}) {
+        rc::InitRecomposition(g.M, g.imax, g.jmax);
+        const int kdim = 2;
+        std::vector<double> scalar = RandomValues(ScalarSize(kdim), 61);
+        std::vector<double> vector = RandomValues(VectorSize(kdim), 62);
+        scalar[2] = -0.0;
+        vector[2] = -0.0;
+        std::vector<double> grid(GridSize(kdim));
+        rc::RecompositionScalar(kdim, scalar, grid);
+        EXPECT_TRUE(SameBits(grid, PlainSynthesis(kdim, scalar, false))) << "scalar, M " << g.M;
+        rc::RecompositionVector(kdim, vector, grid);
+        EXPECT_TRUE(SameBits(grid, PlainSynthesis(kdim, vector, true))) << "vector, M " << g.M;
+        rc::ClsMemRecomposition();
+    }
 }
 
 TEST_F(RecompositionTest, LevelsAreIndependent) {
