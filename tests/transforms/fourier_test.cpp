@@ -409,6 +409,39 @@ TEST(FFT991, EachRowIsIndependentOfTheOthersBitForBit) {
     }
 }
 
+// Rows interleaved value by value (jump 1, inc = number of rows) give the same numbers bit for bit
+// as rows stored one after the other.
+TEST(FFT991, InterleavedRowsGiveTheSameNumbers) {
+    std::mt19937_64 rng(6);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    for (int n : {20, 90}) {
+        Tables(n);
+        for (int nseq : {1, 5, 19}) {
+            for (int isign : {-1, +1}) {
+                const int jump = n + 2;
+                std::vector<double> apart(static_cast<std::size_t>(nseq * jump));
+                for (double& v : apart) v = uniform(rng);
+                std::vector<double> together(apart.size());
+                for (int r = 0; r < nseq; ++r) {
+                    for (int e = 0; e < n + 2; ++e) {
+                        together[static_cast<std::size_t>(e * nseq + r)] = apart[static_cast<std::size_t>(r * jump + e)];
+                    }
+                }
+                std::vector<double> work = Work(n, nseq);
+                fr::FFT991(apart.data(), work.data(), 1, jump, n, nseq, isign);
+                fr::FFT991(together.data(), work.data(), nseq, 1, n, nseq, isign);
+                for (int r = 0; r < nseq; ++r) {
+                    for (int e = 0; e < n + 2; ++e) {
+                        ASSERT_EQ(together[static_cast<std::size_t>(e * nseq + r)],
+                                  apart[static_cast<std::size_t>(r * jump + e)])
+                            << "n " << n << " nseq " << nseq << " isign " << isign << " row " << r << " value " << e;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(FFT991, NoRowsTouchesNothing) {
     Tables(12);
     std::vector<double> a(20, 3.0), work(20, 4.0);
