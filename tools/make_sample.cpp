@@ -13,8 +13,10 @@
 // falls with height to a tropopause, and specific humidity from a relative-humidity
 // profile times saturation, with a short-wave ripple of the kind a spectral truncation
 // leaves behind, which makes some dry upper-level points negative and some moist
-// tropical points supersaturated.  The forecast file carries a few low spectral
-// coefficients of the same fields; qvcheck only opens it.
+// tropical points supersaturated.  The forecast file holds the spherical-harmonic
+// analysis of these gridded fields at the sample's truncation (the winds as divergence and
+// vorticity), so the model file access reads back the gridded fields up to the
+// truncation; qvcheck itself only opens it.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "transforms/Decomposition.h"
 #include "transforms/InputParameters.h"
 #include "io/format.h"
 #include "io/record_file.h"
@@ -250,6 +253,141 @@ void write_descriptor(const std::string& dir, const Grid& g) {
     io::close_unit(text_unit);
 }
 
+// ------------------------------------------------------------------ gridded fields
+
+// The level fields of the gridded data file, each as the 4-byte values the file holds,
+// rows south to north.  Every level is a pure function of the grid, so the wind levels
+// can be made again for the analysis and match the file bit for bit.
+class GriddedFields {
+public:
+    explicit GriddedFields(const Grid& g) : g_(g), lat_(static_cast<std::size_t>(g.jmax)), ps_(npts()) {
+        for (int j = 0; j < g.jmax; ++j) lat_[static_cast<std::size_t>(j)] = g.rlat[static_cast<std::size_t>(j)] * deg;
+        each_point([&](std::size_t p, double lo, double la) { ps_[p] = surface_pressure(lo, la) * 100.0; });
+    }
+
+    std::size_t npts() const { return static_cast<std::size_t>(g_.imax) * static_cast<std::size_t>(g_.jmax); }
+
+    void topography(std::vector<float>& field) const {
+        each_point([&](std::size_t p, double lo, double la) { field[p] = static_cast<float>(::topography(lo, la)); });
+    }
+    // ln of surface pressure in cb.
+    void ln_surface_pressure(std::vector<float>& field) const {
+        each_point([&](std::size_t p, double lo, double la) {
+            field[p] = static_cast<float>(std::log(surface_pressure(lo, la) / 10.0));
+        });
+    }
+    void virtual_temperature(int k, std::vector<float>& field) const {
+        const double s = sigma(k);
+        each_point([&](std::size_t p, double lo, double la) {
+            const double q = static_cast<float>(humidity(p, lo, la, k));
+            const double t = air_temperature(lo, la, s);
+            field[p] = static_cast<float>(t * ((q / (1.0 - q)) * 0.61 + 1.0));
+        });
+    }
+    void zonal_wind(int k, std::vector<float>& field) const {
+        const double s = sigma(k);
+        each_point([&](std::size_t p, double lo, double la) {
+            field[p] = static_cast<float>(30.0 * std::cos(la) * std::sin(2.0 * la) * std::sin(2.0 * la) * (1.3 - s) +
+                                          4.0 * std::sin(3.0 * lo) * std::cos(la));
+        });
+    }
+    void meridional_wind(int k, std::vector<float>& field) const {
+        each_point([&](std::size_t p, double lo, double la) {
+            field[p] = static_cast<float>(6.0 * std::cos(3.0 * lo + 0.2 * k) * std::cos(la) * std::sin(la));
+        });
+    }
+    void specific_humidity(int k, std::vector<float>& field) const {
+        each_point([&](std::size_t p, double lo, double la) { field[p] = static_cast<float>(humidity(p, lo, la, k)); });
+    }
+
+private:
+    double sigma(int k) const { return g_.bk[static_cast<std::size_t>(k - 1)]; }
+
+    double humidity(std::size_t p, double lo, double la, int k) const {
+        const double s = sigma(k);
+        const double t = air_temperature(lo, la, s);
+        return ::specific_humidity(lo, la, k, s, ps_[p] * s, t);
+    }
+
+    template <class F>
+    void each_point(F&& f) const {
+        std::size_t p = 0;
+        for (int j = 0; j < g_.jmax; ++j) {
+            const double la = lat_[static_cast<std::size_t>(j)];
+            for (int i = 0; i < g_.imax; ++i, ++p) f(p, g_.lon[static_cast<std::size_t>(i)], la);
+        }
+    }
+
+    const Grid& g_;
+    std::vector<double> lat_;  // radians, south to north
+    std::vector<double> ps_;   // surface pressure, Pa
+};
+
+// ------------------------------------------------------------------ spectral analysis
+
+// Turns gridded levels into forecast-file records: the spherical-harmonic coefficients of
+// the level in wavenumber-major order, as 4-byte reals.  The analysis tables are built
+// for the grid that InputParameters holds (the sample's) and live as long as this object.
+class Analysis {
+public:
+    explicit Analysis(const Grid& g)
+        : g_(g),
+          grid_(static_cast<std::size_t>(g.imax) * static_cast<std::size_t>(g.jmax)),
+          wind_(grid_.size()),
+          coef_(static_cast<std::size_t>(InputParameters::mnwv2)),
+          rot_(coef_.size()) {
+        Decomposition::InitDecomposition();
+    }
+    ~Analysis() { Decomposition::ClsMemDecomposition(); }
+    Analysis(const Analysis&) = delete;
+    Analysis& operator=(const Analysis&) = delete;
+
+    std::vector<float> scalar(std::span<const float> level) {
+        north_to_south(level, grid_);
+        Decomposition::DecToSpherHarm(grid_, coef_, 1);
+        return record(coef_);
+    }
+
+    // Divergence and vorticity of the wind (u, v) of one level.
+    void winds(std::span<const float> u, std::span<const float> v, std::vector<float>& div, std::vector<float>& vort) {
+        north_to_south(u, grid_);
+        north_to_south(v, wind_);
+        // The wind analysis takes its level count from the package; one level per call here.
+        InputParameters::kmax = 1;
+        Decomposition::UVtoDivgVort(grid_, wind_, coef_, rot_);
+        div = record(coef_);
+        vort = record(rot_);
+    }
+
+private:
+    // Subtle: the gridded data file runs south to north, the transforms north to south.
+    void north_to_south(std::span<const float> level, std::vector<double>& grid) const {
+        const std::size_t imax = static_cast<std::size_t>(g_.imax);
+        const std::size_t jmax = static_cast<std::size_t>(g_.jmax);
+        for (std::size_t j = 0; j < jmax; ++j) {
+            const float* from = level.data() + (jmax - 1 - j) * imax;
+            std::copy(from, from + imax, grid.begin() + static_cast<std::ptrdiff_t>(j * imax));
+        }
+    }
+
+    // The analysis leaves the diagonal order; the file holds the wavenumber-major one.
+    static std::vector<float> record(std::vector<double>& coef) {
+        Decomposition::TransSpherHarm(1, coef, 1);
+        return std::vector<float>(coef.begin(), coef.end());
+    }
+
+    const Grid& g_;
+    std::vector<double> grid_, wind_;
+    std::vector<double> coef_, rot_;
+};
+
+// The forecast file's level records, by field as the directory lists them.
+struct Spectra {
+    std::vector<float> topography;
+    std::vector<float> ln_surface_pressure;
+    std::vector<std::vector<float>> divergence, vorticity, specific_humidity, virtual_temperature;
+};
+
 // ------------------------------------------------------------------ record files
 
 void write_values(std::span<const float> values) {
@@ -258,80 +396,57 @@ void write_values(std::span<const float> values) {
 }
 
 // The gridded data file: topography, ln(ps) in cb, kmax virtual-temperature levels,
-// kmax zonal-wind and kmax meridional-wind levels, kmax specific-humidity levels.
-void write_gridded(const std::string& dir, const Grid& g) {
+// kmax zonal-wind and kmax meridional-wind levels, kmax specific-humidity levels.  The
+// scalar levels are analysed on the way; the winds are left to analyse_winds.
+void write_gridded(const std::string& dir, const Grid& g, const GriddedFields& fields, Analysis& analysis,
+                   Spectra& spectra) {
     io::open_unit(record_unit, path_in(dir, std::string(fct_name) + ".bin"),
                   {io::FileStatus::Replace, io::Action::Write, io::Form::Record, io::ByteOrder::Native});
-    const std::size_t npts = static_cast<std::size_t>(g.imax) * static_cast<std::size_t>(g.jmax);
-    std::vector<double> lat(static_cast<std::size_t>(g.jmax));
-    for (int j = 0; j < g.jmax; ++j) lat[static_cast<std::size_t>(j)] = g.rlat[static_cast<std::size_t>(j)] * deg;
-    std::vector<float> field(npts);
-    std::vector<double> ps(npts);  // Pa
+    std::vector<float> field(fields.npts());
 
-    auto each_point = [&](auto&& f) {
-        std::size_t p = 0;
-        for (int j = 0; j < g.jmax; ++j) {
-            const double la = lat[static_cast<std::size_t>(j)];
-            for (int i = 0; i < g.imax; ++i, ++p) f(p, g.lon[static_cast<std::size_t>(i)], la);
-        }
-    };
-
-    each_point([&](std::size_t p, double lo, double la) { field[p] = static_cast<float>(topography(lo, la)); });
+    fields.topography(field);
     write_values(field);
-    each_point([&](std::size_t p, double lo, double la) {
-        const double hpa = surface_pressure(lo, la);
-        ps[p] = hpa * 100.0;
-        field[p] = static_cast<float>(std::log(hpa / 10.0));
-    });
+    spectra.topography = analysis.scalar(field);
+    fields.ln_surface_pressure(field);
     write_values(field);
-
-    auto humidity = [&](std::size_t p, double lo, double la, int k) {
-        const double s = g.bk[static_cast<std::size_t>(k - 1)];
-        const double t = air_temperature(lo, la, s);
-        return specific_humidity(lo, la, k, s, ps[p] * s, t);
-    };
+    spectra.ln_surface_pressure = analysis.scalar(field);
     for (int k = 1; k <= g.kmax; ++k) {
-        const double s = g.bk[static_cast<std::size_t>(k - 1)];
-        each_point([&](std::size_t p, double lo, double la) {
-            const double q = static_cast<float>(humidity(p, lo, la, k));
-            const double t = air_temperature(lo, la, s);
-            field[p] = static_cast<float>(t * ((q / (1.0 - q)) * 0.61 + 1.0));
-        });
+        fields.virtual_temperature(k, field);
         write_values(field);
+        spectra.virtual_temperature.push_back(analysis.scalar(field));
     }
-    for (int k = 1; k <= g.kmax; ++k) {  // zonal wind
-        const double s = g.bk[static_cast<std::size_t>(k - 1)];
-        each_point([&](std::size_t p, double lo, double la) {
-            field[p] = static_cast<float>(30.0 * std::cos(la) * std::sin(2.0 * la) * std::sin(2.0 * la) * (1.3 - s) +
-                                          4.0 * std::sin(3.0 * lo) * std::cos(la));
-        });
-        write_values(field);
-    }
-    for (int k = 1; k <= g.kmax; ++k) {  // meridional wind
-        each_point([&](std::size_t p, double lo, double la) {
-            field[p] = static_cast<float>(6.0 * std::cos(3.0 * lo + 0.2 * k) * std::cos(la) * std::sin(la));
-        });
+    for (int k = 1; k <= g.kmax; ++k) {
+        fields.zonal_wind(k, field);
         write_values(field);
     }
     for (int k = 1; k <= g.kmax; ++k) {
-        each_point([&](std::size_t p, double lo, double la) { field[p] = static_cast<float>(humidity(p, lo, la, k)); });
+        fields.meridional_wind(k, field);
         write_values(field);
+    }
+    for (int k = 1; k <= g.kmax; ++k) {
+        fields.specific_humidity(k, field);
+        write_values(field);
+        spectra.specific_humidity.push_back(analysis.scalar(field));
     }
     io::close_unit(record_unit);
 }
 
-// Position (from 1) of the real part of coefficient (m, n) in a wavenumber-major
-// scalar field of truncation M.
-std::size_t coefficient(int mend, int m, int n) {
-    const int l = m * (mend + 1) - m * (m - 1) / 2 + (n - m) + 1;
-    return static_cast<std::size_t>(2 * l - 2);
+// Divergence and vorticity of the gridded winds, level by level.
+void analyse_winds(const Grid& g, const GriddedFields& fields, Analysis& analysis, Spectra& spectra) {
+    std::vector<float> u(fields.npts()), v(fields.npts());
+    spectra.divergence.resize(static_cast<std::size_t>(g.kmax));
+    spectra.vorticity.resize(static_cast<std::size_t>(g.kmax));
+    for (int k = 1; k <= g.kmax; ++k) {
+        fields.zonal_wind(k, u);
+        fields.meridional_wind(k, v);
+        analysis.winds(u, v, spectra.divergence[static_cast<std::size_t>(k - 1)],
+                       spectra.vorticity[static_cast<std::size_t>(k - 1)]);
+    }
 }
 
 // The forecast file: a header record of 40 bytes (day count, time of day, two dates),
-// then one record per level of each directory field.  A few low coefficients each:
-// the global mean (P_0^0 = sqrt(1/2), hence the factor sqrt(2)), a pole-to-equator
-// term and one wave.
-void write_forecast(const std::string& dir, const Grid& g) {
+// then one record per level of each directory field, in the directory's order.
+void write_forecast(const std::string& dir, const Spectra& spectra) {
     io::open_unit(record_unit, path_in(dir, fct_name),
                   {io::FileStatus::Replace, io::Action::Write, io::Form::Record, io::ByteOrder::Big});
     const std::int32_t ifday = 1;
@@ -343,34 +458,12 @@ void write_forecast(const std::string& dir, const Grid& g) {
                                   io::write_from(std::span<const std::int32_t>(idatec))};
     io::write_record(record_unit, head);
 
-    const int mend = g.mend;
-    const std::size_t mnwv2 = static_cast<std::size_t>((mend + 1) * (mend + 2));
-    std::vector<float> coefficients(mnwv2);
-    const double root2 = std::sqrt(2.0);
-    auto put = [&](int m, int n, double re, double im) {
-        if (n > mend) return;
-        coefficients[coefficient(mend, m, n)] = static_cast<float>(re);
-        coefficients[coefficient(mend, m, n) + 1] = static_cast<float>(im);
-    };
-    auto level_record = [&](double mean, double polar, double wave) {
-        std::fill(coefficients.begin(), coefficients.end(), 0.0f);
-        put(0, 0, mean * root2, 0.0);
-        put(0, 2, polar, 0.0);
-        put(2, 3, wave, 0.5 * wave);
-        write_values(coefficients);
-    };
-    level_record(240.0, 180.0, 120.0);              // topography [m]
-    level_record(std::log(98.6), -0.02, 0.004);     // ln surface pressure [ln cb]
-    for (int k = 1; k <= g.kmax; ++k) level_record(0.0, 0.0, 2.0e-6);    // divergence [1/s]
-    for (int k = 1; k <= g.kmax; ++k) level_record(0.0, 0.0, 1.5e-5);    // vorticity [1/s]
-    for (int k = 1; k <= g.kmax; ++k) {                                     // specific humidity
-        const double s = g.bk[static_cast<std::size_t>(k - 1)];
-        level_record(0.012 * std::pow(s, 3.0), -0.008 * std::pow(s, 3.0), 0.001 * std::pow(s, 3.0));
-    }
-    for (int k = 1; k <= g.kmax; ++k) {                                     // virtual temperature
-        const double s = g.bk[static_cast<std::size_t>(k - 1)];
-        level_record(std::max(288.0 * std::pow(s, 0.19), 210.0), -15.0 * s, 2.0);
-    }
+    write_values(spectra.topography);
+    write_values(spectra.ln_surface_pressure);
+    for (const auto& level : spectra.divergence) write_values(level);
+    for (const auto& level : spectra.vorticity) write_values(level);
+    for (const auto& level : spectra.specific_humidity) write_values(level);
+    for (const auto& level : spectra.virtual_temperature) write_values(level);
     io::close_unit(record_unit);
 }
 
@@ -402,8 +495,14 @@ int main(int argc, char** argv) {
     write_config(dir, g);
     write_directory(dir, g);
     write_descriptor(dir, g);
-    write_forecast(dir, g);
-    write_gridded(dir, g);
+    {
+        const GriddedFields fields(g);
+        Analysis analysis(g);
+        Spectra spectra;
+        write_gridded(dir, g, fields, analysis, spectra);
+        analyse_winds(g, fields, analysis, spectra);
+        write_forecast(dir, spectra);
+    }
     io::close_all();
     return 0;
 }
