@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "transforms/InputParameters.h"
-#include "transforms/Recomposition.h"
 
 namespace Legendre {
 
@@ -252,9 +251,9 @@ void GLATS() {
     }
 }
 
-// The synthesis tables use the same polynomial (recurrence, rearranged form and the degree-1 case):
-// one implementation serves both.
-void POLY(int n, double rad, double& p) { Recomposition::POLY(n, rad, p); }
+// The grid latitudes and the synthesis tables use the same polynomial (recurrence, rearranged form
+// and the degree-1 case): one implementation serves all three.
+void POLY(int n, double rad, double& p) { InputParameters::LegendrePolynomial(n, rad, p); }
 
 void AssociatedFunctions(int mend1, double theta, const common::Array<int, 2>& la1Table,
                          const common::Array<double, 1>& epsTable, const double* xfactor, const double* yfactor,

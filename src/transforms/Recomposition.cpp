@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "transforms/InputParameters.h"
+
 namespace Recomposition {
 
 int mend = 0;
@@ -205,19 +207,9 @@ void GLATS() {
     }
 }
 
-void POLY(int n, double rad, double& p) {
-    const double x = std::cos(rad);
-    double y1 = 1.0;
-    double y2 = x;
-    double y3 = n <= 0 ? y1 : y2;
-    for (int i = 2; i <= n; ++i) {
-        const double g = x * y2;
-        y3 = (g + (g - y1)) - (g - y1) / i;
-        y1 = y2;
-        y2 = y3;
-    }
-    p = y3;
-}
+// The grid latitudes use the same polynomial (recurrence, rearranged form and the seeds
+// of the low degrees): one implementation serves both.
+void POLY(int n, double rad, double& p) { InputParameters::LegendrePolynomial(n, rad, p); }
 
 void PLN2(int lat) {
     if (ifp == 1) {
