@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "gauss_legendre_reference.h"
 #include "transforms/InputParameters.h"
 
 namespace {
@@ -56,35 +57,8 @@ long double NormalisedLegendre(int n, int m, long double mu, long double sine) {
     return norm * std::pow(sine, static_cast<long double>(m)) * series;
 }
 
-// Gauss-Legendre nodes (descending) and weights of order n by Newton's method.
-struct Quadrature {
-    std::vector<long double> node;
-    std::vector<long double> weight;
-};
-
-Quadrature GaussLegendre(int n) {
-    Quadrature q;
-    for (int i = 1; i <= n; ++i) {
-        long double x = std::cos(kPi * (i - 0.25L) / (n + 0.5L));
-        long double derivative = 0.0L;
-        for (int iteration = 0; iteration < 100; ++iteration) {
-            long double p0 = 1.0L;
-            long double p1 = x;
-            for (int k = 2; k <= n; ++k) {
-                const long double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-                p0 = p1;
-                p1 = p2;
-            }
-            derivative = n * (x * p1 - p0) / (x * x - 1.0L);
-            const long double dx = p1 / derivative;
-            x -= dx;
-            if (std::fabs(dx) < 1e-19L) break;
-        }
-        q.node.push_back(x);
-        q.weight.push_back(2.0L / ((1.0L - x * x) * derivative * derivative));
-    }
-    return q;
-}
+using gauss_legendre_reference::GaussLegendre;
+using gauss_legendre_reference::Quadrature;
 
 // m lambda_i as a table of cos(m lambda) holds it: rounded to a double angle, which at
 // large m (i-1) moves the result by far more than the rest of the synthesis does.
