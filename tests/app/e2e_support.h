@@ -99,6 +99,9 @@ inline RunResult run_in(const fs::path& dir, const std::string& binary, const st
     return result;
 }
 
+// The program under test, as the build passes it in.
+inline const std::string qvcheck = QVCHECK_BINARY;
+
 inline std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -427,6 +430,14 @@ struct Case {
                    descriptor_text.empty() ? default_descriptor(gaussian_latitudes(jmax)) : descriptor_text);
     }
 };
+
+// The default case with `kmax` levels, its fields made.
+inline Case case_with_levels(int kmax) {
+    Case c;
+    c.kmax = kmax;
+    c.make_fields();
+    return c;
+}
 
 // ------------------------------------------------------------------ reference evaluation
 
