@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gauss_legendre_reference.h"
+#include "spectral_positions.h"
 #include "transforms/InputParameters.h"
 
 namespace {
@@ -53,15 +54,8 @@ long double SinSquaredDerivative(int m, int n, long double x) {
     return value;
 }
 
-// Diagonal positions (from 1) of (m, n) in the scalar triangle and the vector index set.
-int ScalarDiagonal(int M, int m, int n) {
-    const int d = n - m;
-    return d * (M + 1) - d * (d - 1) / 2 + m + 1;
-}
-int VectorDiagonal(int M, int m, int n) {
-    const int d = n - m;
-    return d == 0 ? m + 1 : (M + 1) + (d - 1) * (M + 2) - d * (d - 1) / 2 + m + 1;
-}
+using spectral_positions::ScalarDiagonal;
+using spectral_positions::VectorDiagonal;
 
 void SetUpGrid(int M) {
     ip::InitParameters(M);

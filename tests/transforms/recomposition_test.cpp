@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gauss_legendre_reference.h"
+#include "spectral_positions.h"
 #include "transforms/InputParameters.h"
 
 namespace {
@@ -21,17 +22,10 @@ constexpr long double kPi = 3.141592653589793238462643383279502884L;
 // ---------------------------------------------------------------------------------
 // Independent reference quantities.
 
-// Positions (from 1) of (m, n) in the two orders of the two index sets.
-int ScalarMajor(int M, int m, int n) { return m * (M + 1) - m * (m - 1) / 2 + (n - m) + 1; }
-int VectorMajor(int M, int m, int n) { return m * (M + 2) - m * (m - 1) / 2 + (n - m) + 1; }
-int ScalarDiagonal(int M, int m, int n) {
-    const int d = n - m;
-    return d * (M + 1) - d * (d - 1) / 2 + m + 1;
-}
-int VectorDiagonal(int M, int m, int n) {
-    const int d = n - m;
-    return d == 0 ? m + 1 : (M + 1) + (d - 1) * (M + 2) - d * (d - 1) / 2 + m + 1;
-}
+using spectral_positions::ScalarDiagonal;
+using spectral_positions::ScalarMajor;
+using spectral_positions::VectorDiagonal;
+using spectral_positions::VectorMajor;
 
 long double Factorial(int n) {
     long double f = 1.0L;
@@ -122,6 +116,23 @@ protected:
         return j <= rc::jmaxhf ? std::cos(rc::colrad(j)) : -std::cos(rc::colrad(rc::jmax + 1 - j));
     }
     long double Sine(int j) const { return std::sin(rc::colrad(j <= rc::jmaxhf ? j : rc::jmax + 1 - j)); }
+    // Largest distance between the kdim levels of grid and the series summed straight from the
+    // wavenumber-major columns (nExtra 0: scalar triangle, 1: vector index set).
+    double WorstAgainstTheSeries(int nExtra, const std::vector<double>& columns, const std::vector<double>& grid,
+                                 int kdim) const {
+        const std::size_t length = nExtra == 0 ? ScalarSize(1) : VectorSize(1);
+        double worst = 0.0;
+        for (int k = 1; k <= kdim; ++k) {
+            const double* column = columns.data() + length * static_cast<std::size_t>(k - 1);
+            for (int j = 1; j <= rc::jmax; ++j) {
+                for (int i = 1; i <= rc::imax; ++i) {
+                    const long double exact = DirectSynthesis(rc::mend, nExtra, column, i, rc::imax, Mu(j), Sine(j));
+                    worst = std::max(worst, std::fabs(Grid(grid, i, j, k) - static_cast<double>(exact)));
+                }
+            }
+        }
+        return worst;
+    }
 
     bool ready_ = false;
 };
@@ -517,16 +528,7 @@ TEST_F(RecompositionTest, ScalarSynthesisMatchesTheSeriesAndRestoresTheInput) {
         std::vector<double> grid(GridSize(kdim));
         rc::RecompositionScalar(kdim, q, grid);
         EXPECT_TRUE(SameBits(q, original));
-        double worst = 0.0;
-        for (int k = 1; k <= kdim; ++k) {
-            for (int j = 1; j <= rc::jmax; ++j) {
-                for (int i = 1; i <= rc::imax; ++i) {
-                    const long double exact = DirectSynthesis(g.M, 0, original.data() + ScalarSize(k - 1), i, rc::imax, Mu(j), Sine(j));
-                    worst = std::max(worst, std::fabs(Grid(grid, i, j, k) - static_cast<double>(exact)));
-                }
-            }
-        }
-        EXPECT_LT(worst, 1e-14) << "imax " << g.imax << " jmax " << g.jmax;
+        EXPECT_LT(WorstAgainstTheSeries(0, original, grid, kdim), 1e-14) << "imax " << g.imax << " jmax " << g.jmax;
         rc::ClsMemRecomposition();
     }
 }
@@ -539,16 +541,7 @@ TEST_F(RecompositionTest, VectorSynthesisMatchesTheSeriesAndRestoresTheInput) {
     std::vector<double> grid(GridSize(kdim));
     rc::RecompositionVector(kdim, q, grid);
     EXPECT_TRUE(SameBits(q, original));
-    double worst = 0.0;
-    for (int k = 1; k <= kdim; ++k) {
-        for (int j = 1; j <= rc::jmax; ++j) {
-            for (int i = 1; i <= rc::imax; ++i) {
-                const long double exact = DirectSynthesis(5, 1, original.data() + VectorSize(k - 1), i, rc::imax, Mu(j), Sine(j));
-                worst = std::max(worst, std::fabs(Grid(grid, i, j, k) - static_cast<double>(exact)));
-            }
-        }
-    }
-    EXPECT_LT(worst, 1e-14);
+    EXPECT_LT(WorstAgainstTheSeries(1, original, grid, kdim), 1e-14);
 }
 
 // The synthesis written as plain per-element loops over the module's tables: the
