@@ -94,6 +94,17 @@ QV_INLINE void Twiddle(double wc, double ws, double yr, double yi, double& cr, d
     ci = ws * yr + wc * yi;
 }
 
+// One output of a butterfly: turned by its twiddle, or as it is in the first group (Tw = false).
+template <bool Tw>
+QV_INLINE void Put(double wc, double ws, double yr, double yi, double& cr, double& ci) {
+    if (Tw) {
+        Twiddle(wc, ws, yr, yi, cr, ci);
+    } else {
+        cr = yr;
+        ci = yi;
+    }
+}
+
 template <int Rows, bool Tw>
 QV_INLINE void kernel2(idx nseq, idx i3, idx i4, const double* __restrict a0, const double* __restrict a1,
                        const double* __restrict b0, const double* __restrict b1, double* __restrict c0,
@@ -106,12 +117,7 @@ QV_INLINE void kernel2(idx nseq, idx i3, idx i4, const double* __restrict a0, co
         d0[ov] = b0[iv] + b1[iv];
         const double yr = a0[iv] - a1[iv];
         const double yi = b0[iv] - b1[iv];
-        if (Tw) {
-            Twiddle(wc1, ws1, yr, yi, c1[ov], d1[ov]);
-        } else {
-            c1[ov] = yr;
-            d1[ov] = yi;
-        }
+        Put<Tw>(wc1, ws1, yr, yi, c1[ov], d1[ov]);
     }
 }
 
@@ -134,15 +140,8 @@ QV_INLINE void kernel3(idx nseq, idx i3, idx i4, const double* __restrict a0, co
         const double dr = s60 * (a1[iv] - a2[iv]), di = s60 * (b1[iv] - b2[iv]);
         const double y1r = hr - di, y1i = hi + dr;
         const double y2r = hr + di, y2i = hi - dr;
-        if (Tw) {
-            Twiddle(wc1, ws1, y1r, y1i, c1[ov], d1[ov]);
-            Twiddle(wc2, ws2, y2r, y2i, c2[ov], d2[ov]);
-        } else {
-            c1[ov] = y1r;
-            d1[ov] = y1i;
-            c2[ov] = y2r;
-            d2[ov] = y2i;
-        }
+        Put<Tw>(wc1, ws1, y1r, y1i, c1[ov], d1[ov]);
+        Put<Tw>(wc2, ws2, y2r, y2i, c2[ov], d2[ov]);
     }
 }
 
@@ -167,18 +166,9 @@ QV_INLINE void kernel4(idx nseq, idx i3, idx i4, const double* __restrict a0, co
         const double y2r = t0r - t2r, y2i = t0i - t2i;
         const double y1r = t1r - t3i, y1i = t1i + t3r;
         const double y3r = t1r + t3i, y3i = t1i - t3r;
-        if (Tw) {
-            Twiddle(wc1, ws1, y1r, y1i, c1[ov], d1[ov]);
-            Twiddle(wc2, ws2, y2r, y2i, c2[ov], d2[ov]);
-            Twiddle(wc3, ws3, y3r, y3i, c3[ov], d3[ov]);
-        } else {
-            c1[ov] = y1r;
-            d1[ov] = y1i;
-            c2[ov] = y2r;
-            d2[ov] = y2i;
-            c3[ov] = y3r;
-            d3[ov] = y3i;
-        }
+        Put<Tw>(wc1, ws1, y1r, y1i, c1[ov], d1[ov]);
+        Put<Tw>(wc2, ws2, y2r, y2i, c2[ov], d2[ov]);
+        Put<Tw>(wc3, ws3, y3r, y3i, c3[ov], d3[ov]);
     }
 }
 
@@ -216,21 +206,28 @@ QV_INLINE void kernel5(idx nseq, idx i3, idx i4, const double* __restrict a0, co
         const double y4r = e1r + f1i, y4i = e1i - f1r;
         const double y2r = e2r - f2i, y2i = e2i + f2r;
         const double y3r = e2r + f2i, y3i = e2i - f2r;
-        if (Tw) {
-            Twiddle(wc1, ws1, y1r, y1i, c1[ov], d1[ov]);
-            Twiddle(wc2, ws2, y2r, y2i, c2[ov], d2[ov]);
-            Twiddle(wc3, ws3, y3r, y3i, c3[ov], d3[ov]);
-            Twiddle(wc4, ws4, y4r, y4i, c4[ov], d4[ov]);
-        } else {
-            c1[ov] = y1r;
-            d1[ov] = y1i;
-            c2[ov] = y2r;
-            d2[ov] = y2i;
-            c3[ov] = y3r;
-            d3[ov] = y3i;
-            c4[ov] = y4r;
-            d4[ov] = y4i;
-        }
+        Put<Tw>(wc1, ws1, y1r, y1i, c1[ov], d1[ov]);
+        Put<Tw>(wc2, ws2, y2r, y2i, c2[ov], d2[ov]);
+        Put<Tw>(wc3, ws3, y3r, y3i, c3[ov], d3[ov]);
+        Put<Tw>(wc4, ws4, y4r, y4i, c4[ov], d4[ov]);
+    }
+}
+
+// The butterfly of factor F at one position, inputs in/im and outputs out/om by element.
+template <int F, int Rows, bool Tw>
+QV_INLINE void butterfly(idx nseq, idx i3, idx i4, const double* const* in, const double* const* im,
+                         double* const* out, double* const* om, const double* w) {
+    if constexpr (F == 2) {
+        kernel2<Rows, Tw>(nseq, i3, i4, in[0], in[1], im[0], im[1], out[0], out[1], om[0], om[1], w);
+    } else if constexpr (F == 3) {
+        kernel3<Rows, Tw>(nseq, i3, i4, in[0], in[1], in[2], im[0], im[1], im[2], out[0], out[1], out[2], om[0],
+                          om[1], om[2], w);
+    } else if constexpr (F == 4) {
+        kernel4<Rows, Tw>(nseq, i3, i4, in[0], in[1], in[2], in[3], im[0], im[1], im[2], im[3], out[0], out[1],
+                          out[2], out[3], om[0], om[1], om[2], om[3], w);
+    } else {
+        kernel5<Rows, Tw>(nseq, i3, i4, in[0], in[1], in[2], in[3], in[4], im[0], im[1], im[2], im[3], im[4],
+                          out[0], out[1], out[2], out[3], out[4], om[0], om[1], om[2], om[3], om[4], w);
     }
 }
 
@@ -263,38 +260,10 @@ QV_CLONES void passOfFactor(const PassArgs& x) {
                 out[r] = x.c + (o + r * x.la) * x.inc2;
                 om[r] = x.d + (o + r * x.la) * x.inc2;
             }
-            if constexpr (F == 2) {
-                if (g == 0) {
-                    kernel2<Rows, false>(x.nseq, i3, i4, in[0], in[1], im[0], im[1], out[0], out[1], om[0], om[1], w);
-                } else {
-                    kernel2<Rows, true>(x.nseq, i3, i4, in[0], in[1], im[0], im[1], out[0], out[1], om[0], om[1], w);
-                }
-            } else if constexpr (F == 3) {
-                if (g == 0) {
-                    kernel3<Rows, false>(x.nseq, i3, i4, in[0], in[1], in[2], im[0], im[1], im[2], out[0], out[1],
-                                         out[2], om[0], om[1], om[2], w);
-                } else {
-                    kernel3<Rows, true>(x.nseq, i3, i4, in[0], in[1], in[2], im[0], im[1], im[2], out[0], out[1],
-                                        out[2], om[0], om[1], om[2], w);
-                }
-            } else if constexpr (F == 4) {
-                if (g == 0) {
-                    kernel4<Rows, false>(x.nseq, i3, i4, in[0], in[1], in[2], in[3], im[0], im[1], im[2], im[3],
-                                         out[0], out[1], out[2], out[3], om[0], om[1], om[2], om[3], w);
-                } else {
-                    kernel4<Rows, true>(x.nseq, i3, i4, in[0], in[1], in[2], in[3], im[0], im[1], im[2], im[3],
-                                        out[0], out[1], out[2], out[3], om[0], om[1], om[2], om[3], w);
-                }
+            if (g == 0) {
+                butterfly<F, Rows, false>(x.nseq, i3, i4, in, im, out, om, w);
             } else {
-                if (g == 0) {
-                    kernel5<Rows, false>(x.nseq, i3, i4, in[0], in[1], in[2], in[3], in[4], im[0], im[1], im[2],
-                                         im[3], im[4], out[0], out[1], out[2], out[3], out[4], om[0], om[1], om[2],
-                                         om[3], om[4], w);
-                } else {
-                    kernel5<Rows, true>(x.nseq, i3, i4, in[0], in[1], in[2], in[3], in[4], im[0], im[1], im[2],
-                                        im[3], im[4], out[0], out[1], out[2], out[3], out[4], om[0], om[1], om[2],
-                                        om[3], om[4], w);
-                }
+                butterfly<F, Rows, true>(x.nseq, i3, i4, in, im, out, om, w);
             }
         }
     }

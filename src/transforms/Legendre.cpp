@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "transforms/InputParameters.h"
-#include "transforms/Recomposition.h"
+#include "transforms/spectral_tables.h"
 
 namespace Legendre {
 
@@ -44,8 +44,6 @@ common::Array<double, 1> wavenumber;
 
 // Loops of fixed length 8 with a scalar tail: the fixed-length part is what the vectoriser takes.
 constexpr idx kBlock = 8;
-
-int SignOf(double value) { return value < 0.0 ? -1 : 1; }
 
 idx Size(int n) { return static_cast<idx>(n); }
 
@@ -152,74 +150,23 @@ void InitLegendre() {
     if (ifpInitLegendre == 1 || !TablesMatchSizes()) SetMemLegendre();
     ifpInitLegendre = 0;
 
-    IndexTables(ip::mend1, la0, la1);
+    spectral_tables::IndexTables(ip::mend1, la0, la1);
     EPSLON();
     GLATS();
 
-    const int mend1 = ip::mend1, mend2 = ip::mend2, mnwv0 = ip::mnwv0, mnwv1 = ip::mnwv1, mnwv2 = ip::mnwv2;
+    const int mnwv0 = ip::mnwv0, mnwv2 = ip::mnwv2;
     for (int j = 1; j <= ip::jmaxhf; ++j) {
         PLN2(j);
-        int l = 0;
-        for (int nn = 1; nn <= mend1; ++nn) {
-            for (int mm = 1; mm <= mend2 - nn; ++mm) {
-                l = l + 1;
-                qlns(2 * l - 1, j) = pln(la1(mm, nn));
-                qlns(2 * l, j) = pln(la1(mm, nn));
-            }
-        }
+        spectral_tables::PairedColumns(ip::mend1, la1, pln.data(), &qlns(1, j), &qlnv(1, j));
         const double w = wgt(j);
         for (int i = 1; i <= mnwv2; ++i) qlnw(i, j) = w * qlns(i, j);
-        for (l = 1; l <= mnwv1; ++l) {
-            qlnv(2 * l - 1, j) = pln(l);
-            qlnv(2 * l, j) = pln(l);
-        }
         PLNDER(rcs2(j), wgt(j));
-        for (l = 1; l <= mnwv0; ++l) {
-            qder(2 * l - 1, j) = der(l);
-            qder(2 * l, j) = der(l);
-            qplnwcs(2 * l - 1, j) = plnwcs(l);
-            qplnwcs(2 * l, j) = plnwcs(l);
-        }
+        spectral_tables::Duplicate(mnwv0, der.data(), &qder(1, j));
+        spectral_tables::Duplicate(mnwv0, plnwcs.data(), &qplnwcs(1, j));
     }
 }
 
-void IndexTables(int mend1, common::Array<int, 2>& la0Table, common::Array<int, 2>& la1Table) {
-    const int mend2 = mend1 + 1, mend3 = mend1 + 2;
-    int l = 0;
-    for (int nn = 1; nn <= mend1; ++nn) {
-        for (int mm = 1; mm <= mend2 - nn; ++mm) {
-            l = l + 1;
-            la0Table(mm, nn) = l;
-        }
-    }
-    l = 0;
-    for (int mm = 1; mm <= mend1; ++mm) {
-        l = l + 1;
-        la1Table(mm, 1) = l;
-    }
-    for (int nn = 2; nn <= mend2; ++nn) {
-        for (int mm = 1; mm <= mend3 - nn; ++mm) {
-            l = l + 1;
-            la1Table(mm, nn) = l;
-        }
-    }
-}
-
-void EpsilonValues(int mend1, common::Array<double, 1>& epsTable) {
-    const int mend2 = mend1 + 1, mend3 = mend1 + 2;
-    for (int l = 1; l <= mend1; ++l) epsTable(l) = 0.0;
-    int l = mend1;
-    for (int nn = 2; nn <= mend2; ++nn) {
-        for (int mm = 1; mm <= mend3 - nn; ++mm) {
-            l = l + 1;
-            const double am = mm - 1;
-            const double an = mm + nn - 2;
-            epsTable(l) = std::sqrt((an * an - am * am) / ((4.0 * an) * an - 1.0));
-        }
-    }
-}
-
-void EPSLON() { EpsilonValues(ip::mend1, eps); }
+void EPSLON() { spectral_tables::EpsilonValues(ip::mend1, eps); }
 
 void GLATS() {
     const double prec = 2.220446049250313e-14;
@@ -228,22 +175,8 @@ void GLATS() {
     const double dradz = std::atan(1.0) / jmax;
     double theta = 0.0;
     for (int j = 1; j <= ip::jmaxhf; ++j) {
-        double step = dradz;
-        for (;;) {
-            double p1 = 0.0;
-            double p2 = 0.0;
-            POLY(jmax, theta, p2);
-            do {
-                p1 = p2;
-                theta = theta + step;
-                POLY(jmax, theta, p2);
-            } while (SignOf(p1) == SignOf(p2));
-            // Subtle: the colatitude kept is the first point past the zero, and the search for the
-            // next row starts right there, not one coarse step further on.
-            if (step <= prec) break;
-            theta = theta - step;
-            step = step * 0.25;
-        }
+        // The search of the synthesis tables with a tolerance ten times coarser.
+        theta = spectral_tables::NextZero(POLY, jmax, theta, dradz, prec);
         colrad(j) = theta;
         double p = 0.0;
         POLY(jmax - 1, theta, p);
@@ -252,32 +185,9 @@ void GLATS() {
     }
 }
 
-// The synthesis tables use the same polynomial (recurrence, rearranged form and the degree-1 case):
-// one implementation serves both.
-void POLY(int n, double rad, double& p) { Recomposition::POLY(n, rad, p); }
-
-void AssociatedFunctions(int mend1, double theta, const common::Array<int, 2>& la1Table,
-                         const common::Array<double, 1>& epsTable, const double* xfactor, const double* yfactor,
-                         double rthfValue, double* out) {
-    const int mend2 = mend1 + 1, mend3 = mend1 + 2;
-    const double mu = std::cos(theta);  // sine of the latitude
-    const double c = std::sin(theta);   // cosine of the latitude
-    double* p = out - 1;                // p[l] is the value at diagonal position l
-    double prod = 1.0;
-    for (int mm = 1; mm <= mend1; ++mm) {
-        p[mm] = prod * rthfValue;
-        prod = (c * prod) * yfactor[mm - 1];
-    }
-    for (int mm = 1; mm <= mend1; ++mm) p[mend1 + mm] = (mu * xfactor[mm - 1]) * p[mm];
-    for (int nn = 3; nn <= mend2; ++nn) {
-        for (int mm = 1; mm <= mend3 - nn; ++mm) {
-            const int lx = la1Table(mm, nn);
-            const int ly = la1Table(mm, nn - 1);
-            const int lz = la1Table(mm, nn - 2);
-            p[lx] = (mu * p[ly] - epsTable(ly) * p[lz]) / epsTable(lx);
-        }
-    }
-}
+// The grid latitudes and the synthesis tables use the same polynomial (recurrence, rearranged form
+// and the degree-1 case): one implementation serves all three.
+void POLY(int n, double rad, double& p) { InputParameters::LegendrePolynomial(n, rad, p); }
 
 void PLN2(int lat) {
     const int mend1 = ip::mend1;
@@ -286,13 +196,10 @@ void PLN2(int lat) {
         ifpPLN2 = 0;
         xpln.resize(mend1);
         ypln.resize(mend1);
-        for (int k = 1; k <= mend1; ++k) {
-            xpln(k) = std::sqrt(k * 2.0 + 1.0);
-            ypln(k) = std::sqrt(0.5 / k + 1.0);
-        }
+        spectral_tables::FactorVectors(mend1, xpln, ypln);
         rthf = 0.7071067811865476;
     }
-    AssociatedFunctions(mend1, colrad(lat), la1, eps, xpln.data(), ypln.data(), rthf, pln.data());
+    spectral_tables::AssociatedFunctions(mend1, colrad(lat), la1, eps, xpln.data(), ypln.data(), rthf, pln.data());
 }
 
 void PLNDER(double rcs2l, double wgtl) {

@@ -24,6 +24,7 @@
 #include <span>
 
 #include "common/array.h"
+#include "transforms/spectral_tables.h"
 
 namespace Legendre {
 
@@ -60,14 +61,13 @@ void POLY(int n, double rad, double& p);
 void PLN2(int lat);
 void PLNDER(double rcs2l, double wgtl);
 
-// Building blocks of the set-up, parameterised by their sizes and outputs.
-void IndexTables(int mend1, common::Array<int, 2>& la0, common::Array<int, 2>& la1);
-void EpsilonValues(int mend1, common::Array<double, 1>& eps);
-// P_n^m over the vector index set at colatitude theta, vector diagonal order, from the factor
-// vectors xpln = sqrt(2k+1), ypln = sqrt(1+0.5/k) (k = 1 .. mend1) and rthf = sqrt(0.5).
-void AssociatedFunctions(int mend1, double theta, const common::Array<int, 2>& la1,
-                         const common::Array<double, 1>& eps, const double* xpln, const double* ypln, double rthf,
-                         double* pln);
+// Building blocks of the set-up, parameterised by their sizes and outputs; the synthesis tables
+// are built by the same ones.  AssociatedFunctions: P_n^m over the vector index set at
+// colatitude theta, vector diagonal order, from the factor vectors xpln = sqrt(2k+1),
+// ypln = sqrt(1+0.5/k) (k = 1 .. mend1) and rthf = sqrt(0.5).
+using spectral_tables::AssociatedFunctions;
+using spectral_tables::EpsilonValues;
+using spectral_tables::IndexTables;
 
 // Per-latitude steps.  lat is the row pair 1 .. jmaxhf.
 // a := a + b and b := a - b on reals 1 .. imax of every level; reals imax+1 .. imx stay.

@@ -182,26 +182,34 @@ void RecLegendreVector(int kdim, std::span<const double> qcoef) {
     RecLegendre(kdim, qcoef, qlnv, mnwv3, 2 * mend1, 2 * mend1, mend2, mend3);
 }
 
-void RecompositionScalar(int kdim, std::span<double> qcoef, std::span<double> ggrid) {
-    foucoefa.resize(mends, jmaxhf, kdim);
-    foucoefb.resize(mends, jmaxhf, kdim);
-    TransScalar(kdim, qcoef, InputParameters::icaserec);
-    RecLegendreScalar(kdim, qcoef);
+namespace {
+
+using OrderSwitch = void (*)(int kdim, std::span<double> qcoef, int icase);
+using LegendreStep = void (*)(int kdim, std::span<const double> qcoef);
+
+// The synthesis of either index set: the columns into diagonal order, the Legendre step into
+// Fourier coefficients of rowLength reals a row (which exist only during the call), the Fourier
+// step, and the columns back into wavenumber-major order.
+void Synthesis(int kdim, std::span<double> qcoef, std::span<double> ggrid, int rowLength, OrderSwitch trans,
+               LegendreStep legendre) {
+    foucoefa.resize(rowLength, jmaxhf, kdim);
+    foucoefb.resize(rowLength, jmaxhf, kdim);
+    trans(kdim, qcoef, InputParameters::icaserec);
+    legendre(kdim, qcoef);
     RecFourier(kdim, ggrid);
-    TransScalar(kdim, qcoef, InputParameters::icasedec);
+    trans(kdim, qcoef, InputParameters::icasedec);
     foucoefa.release();
     foucoefb.release();
 }
 
+}  // namespace
+
+void RecompositionScalar(int kdim, std::span<double> qcoef, std::span<double> ggrid) {
+    Synthesis(kdim, qcoef, ggrid, mends, TransScalar, RecLegendreScalar);
+}
+
 void RecompositionVector(int kdim, std::span<double> qcoef, std::span<double> ggrid) {
-    foucoefa.resize(mendv, jmaxhf, kdim);
-    foucoefb.resize(mendv, jmaxhf, kdim);
-    TransVector(kdim, qcoef, InputParameters::icaserec);
-    RecLegendreVector(kdim, qcoef);
-    RecFourier(kdim, ggrid);
-    TransVector(kdim, qcoef, InputParameters::icasedec);
-    foucoefa.release();
-    foucoefb.release();
+    Synthesis(kdim, qcoef, ggrid, mendv, TransVector, RecLegendreVector);
 }
 
 }  // namespace Recomposition

@@ -8,15 +8,6 @@ namespace {
 
 using namespace e2e;
 
-const std::string qvcheck = QVCHECK_BINARY;
-
-Case small_case() {
-    Case c;
-    c.kmax = 3;
-    c.make_fields();
-    return c;
-}
-
 std::string config_with(const std::string& first_data_line, const std::string& dir_name, int nvars,
                         const std::vector<std::string>& variable_lines, const std::string& comments = "") {
     std::string text = comments + first_data_line + "\n" + "DIR        : " + dir_name + "\nthird line\n";
@@ -33,7 +24,7 @@ const std::vector<std::string> six_variables = {
 };
 
 TEST(QvcheckConfig, CommentsOnlyBeforeTheFirstDataLine) {
-    Case c = small_case();
+    Case c = case_with_levels(3);
     // Three comment lines of the three kinds; then a data line whose unused third line
     // and whose second variable line begin with "#": both are data.
     std::vector<std::string> vars = six_variables;
@@ -76,7 +67,7 @@ TEST(QvcheckConfig, FileNamesFromColumnsFourteenToTwentyEight) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
-        Case c = small_case();
+        Case c = case_with_levels(3);
         // With a blank column 14 the forecast file (" later words") does not exist: the
         // opening reports it and the run goes on.
         c.fct = row.base.empty() ? " later" : row.base;
@@ -103,7 +94,7 @@ TEST(QvcheckConfig, FileNamesFromColumnsFourteenToTwentyEight) {
 TEST(QvcheckConfig, RefusedVariableCounts) {
     for (int nvars : {31, 5, 0, -2}) {
         SCOPED_TRACE(nvars);
-        Case c = small_case();
+        Case c = case_with_levels(3);
         std::vector<std::string> vars = six_variables;
         while (static_cast<int>(vars.size()) < 31) vars.push_back("xtra  Extra variable");
         c.config_text = config_with("FCT        : " + c.fct, c.dir, nvars, vars);
@@ -123,7 +114,7 @@ TEST(QvcheckConfig, RefusedVariableCounts) {
 TEST(QvcheckConfig, ThirtyVariablesAreAcceptedAndNoZeroBytesAreWritten) {
     for (int nvars : {6, 30}) {
         SCOPED_TRACE(nvars);
-        Case c = small_case();
+        Case c = case_with_levels(3);
         std::vector<std::string> vars = six_variables;
         while (static_cast<int>(vars.size()) < nvars) vars.push_back("xtra  Extra variable");
         c.config_text = config_with("FCT        : " + c.fct, c.dir, nvars, vars);
@@ -138,7 +129,7 @@ TEST(QvcheckConfig, ThirtyVariablesAreAcceptedAndNoZeroBytesAreWritten) {
 
 TEST(QvcheckConfig, VariableLinesByColumns) {
     // Columns 5-6 are skipped and the description ends at column 32.
-    Case c = small_case();
+    Case c = case_with_levels(3);
     std::vector<std::string> vars = six_variables;
     vars[2] = "tvirXXA very long description of the virtual temperature";
     c.config_text = config_with("FCT        : " + c.fct, c.dir, 6, vars);

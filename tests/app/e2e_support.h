@@ -26,6 +26,8 @@
 #include <variant>
 #include <vector>
 
+#include "gauss_legendre_reference.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -96,6 +98,9 @@ inline RunResult run_in(const fs::path& dir, const std::string& binary, const st
     fs::remove_all(capture);
     return result;
 }
+
+// The program under test, as the build passes it in.
+inline const std::string qvcheck = QVCHECK_BINARY;
 
 inline std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -244,26 +249,13 @@ inline std::string field(const std::string& s, std::size_t n) {
 
 // ------------------------------------------------------------------ Gaussian latitudes
 
-// Gaussian latitudes in degrees south to north as 4-byte reals: the zeros of the
-// Legendre polynomial of degree jmax, by Newton's method in extended precision.
+// Gaussian latitudes in degrees south to north as 4-byte reals, from the exact nodes.
 inline std::vector<float> gaussian_latitudes(int jmax) {
     std::vector<float> rlat(static_cast<std::size_t>(jmax));
-    const long double pi = 3.141592653589793238462643383279502884L;
+    const std::vector<long double> nodes = gauss_legendre_reference::GaussLegendre(jmax).node;
     for (int i = 1; i <= jmax / 2; ++i) {
-        long double x = std::cos(pi * (i - 0.25L) / (jmax + 0.5L));
-        for (int iter = 0; iter < 100; ++iter) {
-            long double p0 = 1.0L, p1 = x;
-            for (int n = 2; n <= jmax; ++n) {
-                const long double p2 = ((2 * n - 1) * x * p1 - (n - 1) * p0) / n;
-                p0 = p1;
-                p1 = p2;
-            }
-            const long double dp = jmax * (x * p1 - p0) / (x * x - 1.0L);
-            const long double dx = p1 / dp;
-            x -= dx;
-            if (std::fabs(dx) < 1e-19L) break;
-        }
-        const long double lat = std::asin(x) * 180.0L / pi;  // northern, i-th from the pole
+        // northern, i-th from the pole
+        const long double lat = gauss_legendre_reference::LatitudeDegrees(nodes[static_cast<std::size_t>(i - 1)]);
         rlat[static_cast<std::size_t>(jmax - i)] = static_cast<float>(lat);
         rlat[static_cast<std::size_t>(i - 1)] = static_cast<float>(-lat);
     }
@@ -438,6 +430,14 @@ struct Case {
                    descriptor_text.empty() ? default_descriptor(gaussian_latitudes(jmax)) : descriptor_text);
     }
 };
+
+// The default case with `kmax` levels, its fields made.
+inline Case case_with_levels(int kmax) {
+    Case c;
+    c.kmax = kmax;
+    c.make_fields();
+    return c;
+}
 
 // ------------------------------------------------------------------ reference evaluation
 

@@ -10,18 +10,19 @@ namespace {
 
 using namespace e2e;
 
-const std::string qvcheck = QVCHECK_BINARY;
+using Damage = std::function<void(const Case&, const fs::path&)>;
 
-Case small_case() {
-    Case c;
-    c.kmax = 3;
-    c.make_fields();
-    return c;
+// qvcheck run on case c, written into a fresh folder and then damaged.
+RunResult run_broken(const Case& c, const Damage& damage) {
+    TempDir dir;
+    c.write(dir.path());
+    damage(c, dir.path());
+    return run_in(dir.path(), qvcheck);
 }
 
 struct Breakage {
     const char* what;
-    std::function<void(const Case&, const fs::path&)> apply;
+    Damage apply;
     const char* diagnostic;  // a piece the message on standard error must hold
     // The report's last line before the end, "" when nothing was written.
     std::function<std::string(const Case&)> last_report_line;
@@ -86,11 +87,8 @@ TEST(QvcheckFailure, FileErrorsEndTheRunWithStatus127) {
     };
     for (const Breakage& b : cases) {
         SCOPED_TRACE(b.what);
-        Case c = small_case();
-        TempDir dir;
-        c.write(dir.path());
-        b.apply(c, dir.path());
-        const RunResult result = run_in(dir.path(), qvcheck);
+        const Case c = case_with_levels(3);
+        const RunResult result = run_broken(c, b.apply);
         EXPECT_EQ(result.status, 127);
         EXPECT_NE(result.err.find(b.diagnostic), std::string::npos) << result.err;
         EXPECT_EQ(split_lines(result.err).size(), 1u) << result.err;
@@ -110,7 +108,7 @@ TEST(QvcheckFailure, FileErrorsEndTheRunWithStatus127) {
 TEST(QvcheckFailure, ModelHeaderWithoutGridIsRefused) {
     struct Row {
         const char* what;
-        std::function<void(const Case&, const fs::path&)> apply;
+        Damage apply;
         std::string messages;  // what the opening prints after the banner
         std::string dimensions;  // the five dimension lines and the empty line, by hand
     };
@@ -131,11 +129,7 @@ TEST(QvcheckFailure, ModelHeaderWithoutGridIsRefused) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        Case c = small_case();
-        TempDir dir;
-        c.write(dir.path());
-        row.apply(c, dir.path());
-        const RunResult result = run_in(dir.path(), qvcheck);
+        const RunResult result = run_broken(case_with_levels(3), row.apply);
         EXPECT_NE(result.status, 0);
         EXPECT_NE(result.status, 127);
         EXPECT_NE(result.err.find("no grid"), std::string::npos) << result.err;
@@ -152,7 +146,7 @@ TEST(QvcheckFailure, ModelHeaderWithoutGridIsRefused) {
 }
 
 TEST(QvcheckFailure, DescriptorBeginningWithTdefCopiesNothing) {
-    Case c = small_case();
+    Case c = case_with_levels(3);
     c.descriptor_text = "TDEF 1 LINEAR 12Z06JAN2013 12hr\nTDEF again\n";
     TempDir dir;
     c.write(dir.path());

@@ -8,8 +8,6 @@ namespace {
 
 using namespace e2e;
 
-const std::string qvcheck = QVCHECK_BINARY;
-
 // One run on a freshly written case, with the reference outcome beside it.
 struct CaseRun {
     TempDir dir;
@@ -25,13 +23,10 @@ struct CaseRun {
         c.write(dir.path(), extra_tv);
         result = run_in(dir.path(), qvcheck);
     }
-};
 
-Case case_28() {
-    Case c;
-    c.make_fields();
-    return c;
-}
+    // The report the reference expects of this run.
+    std::string reference_report() const { return expected_report(c, ref, rlat); }
+};
 
 // Compares two reports line by line first, so a failure names the first wrong line.
 void expect_same_report(const std::string& actual, const std::string& expected) {
@@ -48,14 +43,14 @@ void expect_same_report(const std::string& actual, const std::string& expected) 
 }
 
 TEST(QvcheckReport, MatchesTheDocumentedLayoutByteForByte) {
-    CaseRun run(case_28());
+    CaseRun run(case_with_levels(28));
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_EQ(run.result.err, "");
-    expect_same_report(run.result.out, expected_report(run.c, run.ref, run.rlat));
+    expect_same_report(run.result.out, run.reference_report());
 }
 
 TEST(QvcheckReport, FixedLinesAndLayouts) {
-    CaseRun run(case_28());
+    CaseRun run(case_with_levels(28));
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     const auto lines = split_lines(run.result.out);
     auto find = [&lines](const std::string& prefix) {
@@ -105,7 +100,7 @@ TEST(QvcheckReport, FixedLinesAndLayouts) {
 TEST(QvcheckReport, ChosenOdditiesAreCountedWhereTheyLie) {
     // Negative humidity only on the top three levels, supersaturation only on the
     // lowest two; the zero point counts nowhere.
-    CaseRun run(case_28());
+    CaseRun run(case_with_levels(28));
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     for (int k = 1; k <= 28; ++k) {
         const std::size_t kk = static_cast<std::size_t>(k - 1);
@@ -124,7 +119,7 @@ TEST(QvcheckReport, ChosenOdditiesAreCountedWhereTheyLie) {
 }
 
 TEST(QvcheckOutput, DataFileRecordByRecord) {
-    CaseRun run(case_28(), /*extra_tv=*/10);
+    CaseRun run(case_with_levels(28), /*extra_tv=*/10);
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     const auto records = read_records(run.dir / "case20130105.RH.bin");
     const Case& c = run.c;
@@ -148,7 +143,7 @@ TEST(QvcheckOutput, DataFileRecordByRecord) {
 }
 
 TEST(QvcheckOutput, DescriptorLineByLine) {
-    Case c = case_28();
+    Case c = case_with_levels(28);
     c.descriptor_text =
         "DSET ^case20130105.bin\n"
         "TITLE " + std::string(100, 'x') + "\n"
@@ -188,12 +183,9 @@ TEST(QvcheckOutput, DescriptorLineByLine) {
 }
 
 TEST(QvcheckReport, NinetySixLevelsRevertToSixtyFourValuesPerLine) {
-    Case c;
-    c.kmax = 96;
-    c.make_fields();
-    CaseRun run(c);
+    CaseRun run(case_with_levels(96));
     ASSERT_EQ(run.result.status, 0) << run.result.err;
-    expect_same_report(run.result.out, expected_report(run.c, run.ref, run.rlat));
+    expect_same_report(run.result.out, run.reference_report());
     const auto lines = split_lines(run.result.out);
     std::size_t n = 0;
     while (n < lines.size() && lines[n].compare(0, 8, "#URnegH_") != 0) ++n;
@@ -206,12 +198,9 @@ TEST(QvcheckReport, NinetySixLevelsRevertToSixtyFourValuesPerLine) {
 }
 
 TEST(QvcheckReport, FewLevelsUseTheSixtyFourLayout) {
-    Case c;
-    c.kmax = 5;
-    c.make_fields();
-    CaseRun run(c);
+    CaseRun run(case_with_levels(5));
     ASSERT_EQ(run.result.status, 0) << run.result.err;
-    expect_same_report(run.result.out, expected_report(run.c, run.ref, run.rlat));
+    expect_same_report(run.result.out, run.reference_report());
     EXPECT_NE(run.result.out.find(" Plotando 64 niveis"), std::string::npos);
 }
 
@@ -229,12 +218,9 @@ TEST(QvcheckReport, LevelTablesAroundSixtyFourValues) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kmax);
-        Case c;
-        c.kmax = row.kmax;
-        c.make_fields();
-        CaseRun run(c);
+        CaseRun run(case_with_levels(row.kmax));
         ASSERT_EQ(run.result.status, 0) << run.result.err;
-        expect_same_report(run.result.out, expected_report(run.c, run.ref, run.rlat));
+        expect_same_report(run.result.out, run.reference_report());
         const auto lines = split_lines(run.result.out);
         std::size_t n = 0;
         while (n < lines.size() && lines[n].compare(0, 8, "#URnegH_") != 0) ++n;
@@ -247,13 +233,11 @@ TEST(QvcheckReport, LevelTablesAroundSixtyFourValues) {
 TEST(QvcheckReport, LevelOfNanAloneShowsTheSearchStartValues) {
     // A virtual-temperature level of NaN alone: its extremes stay at the most negative
     // and the largest finite 4-byte reals, and so do those of its relative humidity.
-    Case c;
-    c.kmax = 3;
-    c.make_fields();
+    Case c = case_with_levels(3);
     for (float& v : c.tempvir[2]) v = std::nanf("");
     CaseRun run(c);
     ASSERT_EQ(run.result.status, 0) << run.result.err;
-    expect_same_report(run.result.out, expected_report(run.c, run.ref, run.rlat));
+    expect_same_report(run.result.out, run.reference_report());
     // 3 in 12 columns, then -3.4028234663852886E+038 and 3.4028234663852886E+038
     // right-aligned in 25 columns each, every value after a separating blank.
     const std::string row = "            3  -3.4028234663852886E+038   3.4028234663852886E+038\n";
@@ -272,15 +256,13 @@ TEST(QvcheckReport, TableValueTooWideIsAsterisks) {
     // saturation pressure of about 4e73 Pa and so a relative humidity of about
     // -1.6e6 %: the tropical negative sum needs 11 characters and fills its F10.2
     // field with asterisks, while its neighbours stay numbers.
-    Case c;
-    c.kmax = 3;
-    c.make_fields();
+    Case c = case_with_levels(3);
     const std::size_t point = 24 * 100 + 6;  // column 7, row 25 (about -1.8 degrees)
     c.umiesp[0][point] = 0.9999f;
     CaseRun run(c);
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     ASSERT_LE(run.ref.umirela[0][point], -1.0e6f);
-    expect_same_report(run.result.out, expected_report(run.c, run.ref, run.rlat));
+    expect_same_report(run.result.out, run.reference_report());
     const auto lines = split_lines(run.result.out);
     bool found = false;
     for (const std::string& l : lines) {
@@ -303,7 +285,7 @@ TEST(QvcheckReport, GridWithoutTheCheckPointLeavesOutItsLines) {
     c.make_fields();
     CaseRun run(c);
     ASSERT_EQ(run.result.status, 0) << run.result.err;
-    expect_same_report(run.result.out, expected_report(run.c, run.ref, run.rlat));
+    expect_same_report(run.result.out, run.reference_report());
     EXPECT_EQ(run.result.out.find("(100,50,super)"), std::string::npos);
     EXPECT_NE(run.result.out.find(" Check point (100,50) lies outside the grid of 64 x 32 points"), std::string::npos);
     const auto records = read_records(run.dir / "case20130105.RH.bin");
@@ -322,16 +304,14 @@ TEST(QvcheckReport, BoundWithoutARowNorthOfItIsSaidInWords) {
     CaseRun run(c);
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_EQ(run.ref.ar1, (std::array<int, 6>{0, 1, 2, 2, 0, 2}));
-    expect_same_report(run.result.out, expected_report(run.c, run.ref, run.rlat));
+    expect_same_report(run.result.out, run.reference_report());
     EXPECT_NE(run.result.out.find("\n            5            0 no row north of           60\n"), std::string::npos);
 }
 
 TEST(QvcheckReport, InfiniteAndNanHumidityFollowTheComparisons) {
     // q = 1 gives a relative humidity of -Inf: negative, in the sums and the minimum.
     // q = NaN gives NaN: counted nowhere and never an extreme.
-    Case c;
-    c.kmax = 3;
-    c.make_fields();
+    Case c = case_with_levels(3);
     const std::size_t inf_point = 10 * 100 + 4;   // column 5, row 11 (a southern row)
     const std::size_t nan_point = 40 * 100 + 60;  // column 61, row 41
     c.umiesp[1][inf_point] = 1.0f;
@@ -340,7 +320,7 @@ TEST(QvcheckReport, InfiniteAndNanHumidityFollowTheComparisons) {
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     ASSERT_TRUE(std::isinf(run.ref.umirela[1][inf_point]) && run.ref.umirela[1][inf_point] < 0);
     ASSERT_TRUE(std::isnan(run.ref.umirela[0][nan_point]));
-    expect_same_report(run.result.out, expected_report(run.c, run.ref, run.rlat));
+    expect_same_report(run.result.out, run.reference_report());
     const auto lines = split_lines(run.result.out);
     bool found = false;
     for (const std::string& l : lines) {
@@ -359,7 +339,7 @@ TEST(QvcheckReport, InfiniteAndNanHumidityFollowTheComparisons) {
 }
 
 TEST(QvcheckReport, MissingForecastFileIsReportedAndTheRunGoesOn) {
-    Case c = case_28();
+    Case c = case_with_levels(28);
     TempDir dir;
     c.write(dir.path());
     fs::remove(dir / c.fct);

@@ -12,7 +12,6 @@ namespace {
 
 using namespace e2e;
 
-const std::string qvcheck = QVCHECK_BINARY;
 const std::string make_sample = MAKE_SAMPLE_BINARY;
 
 // A T42 case with 28 levels (128 x 64), made and evaluated once for the tests here.

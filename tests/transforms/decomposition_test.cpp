@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "spectral_positions.h"
 #include "transforms/Fourier.h"
 #include "transforms/InputParameters.h"
 #include "transforms/Legendre.h"
@@ -19,12 +20,8 @@ namespace dc = Decomposition;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Positions (from 1) of (m, n): diagonal and wavenumber-major order of the scalar triangle.
-int Diagonal(int M, int m, int n) {
-    const int d = n - m;
-    return d * (M + 1) - d * (d - 1) / 2 + m + 1;
-}
-int Major(int M, int m, int n) { return m * (M + 1) - m * (m - 1) / 2 + (n - m) + 1; }
+using spectral_positions::ScalarDiagonal;
+using spectral_positions::ScalarMajor;
 
 void SetUpGrid(int M) {
     ip::InitParameters(M);
@@ -94,7 +91,7 @@ TEST(DecToSpherHarm, SymmetryZonalFieldsAndAliasing) {
     }
     dc::DecToSpherHarm(f, q, levels);
     auto value = [&](int k, int m, int n, int part) {
-        return q[static_cast<std::size_t>((k - 1) * ip::mnwv2 + 2 * Diagonal(M, m, n) - 2 + part)];
+        return q[static_cast<std::size_t>((k - 1) * ip::mnwv2 + 2 * ScalarDiagonal(M, m, n) - 2 + part)];
     };
     double largestSymmetric = 0.0, largestAntisymmetric = 0.0, largestZonal = 0.0;
     for (int m = 0; m <= M; ++m) {
@@ -138,7 +135,7 @@ std::vector<double> RandomMajor(int M, int levels, unsigned seed) {
     for (int k = 0; k < levels; ++k) {
         for (int m = 0; m <= M; ++m) {
             for (int n = m; n <= M; ++n) {
-                const std::size_t l = static_cast<std::size_t>(k * ip::mnwv2 + 2 * Major(M, m, n) - 2);
+                const std::size_t l = static_cast<std::size_t>(k * ip::mnwv2 + 2 * ScalarMajor(M, m, n) - 2);
                 q[l] = uniform(rng);
                 q[l + 1] = m == 0 ? 0.0 : uniform(rng);
             }
@@ -202,16 +199,16 @@ TEST(TransSpherHarm, PositionsAndRoundTrip) {
     // Label every pair of level 2 in diagonal order by the position of its (m, n) in major order.
     for (int m = 0; m <= M; ++m) {
         for (int n = m; n <= M; ++n) {
-            const std::size_t l = static_cast<std::size_t>(ip::mnwv2 + 2 * Diagonal(M, m, n) - 2);
-            q[l] = Major(M, m, n);
-            q[l + 1] = -Major(M, m, n);
+            const std::size_t l = static_cast<std::size_t>(ip::mnwv2 + 2 * ScalarDiagonal(M, m, n) - 2);
+            q[l] = ScalarMajor(M, m, n);
+            q[l + 1] = -ScalarMajor(M, m, n);
         }
     }
-    EXPECT_EQ(Diagonal(M, 1, 1), 2);
-    EXPECT_EQ(Major(M, 1, 1), M + 2);
-    EXPECT_EQ(Diagonal(M, 0, 1), M + 2);
-    EXPECT_EQ(Diagonal(M, 0, M), ip::mnwv0);
-    EXPECT_EQ(Major(M, M, M), ip::mnwv0);
+    EXPECT_EQ(ScalarDiagonal(M, 1, 1), 2);
+    EXPECT_EQ(ScalarMajor(M, 1, 1), M + 2);
+    EXPECT_EQ(ScalarDiagonal(M, 0, 1), M + 2);
+    EXPECT_EQ(ScalarDiagonal(M, 0, M), ip::mnwv0);
+    EXPECT_EQ(ScalarMajor(M, M, M), ip::mnwv0);
     const std::vector<double> diagonal = q;
     dc::TransSpherHarm(2, q, 1);
     for (int l = 1; l <= ip::mnwv0; ++l) {
@@ -239,7 +236,7 @@ TEST(UVtoDivgVort, SolidBodyRotation) {
     dc::UVtoDivgVort(u, v, qdiv, qrot);
     ip::kmax = savedKmax;
     const double expected = (4.0 / 3.0) * std::sqrt(1.5) * u0 / ip::emrad;
-    const int target = Diagonal(21, 0, 1);
+    const int target = ScalarDiagonal(21, 0, 1);
     for (int l = 1; l <= ip::mnwv0; ++l) {
         EXPECT_NEAR(qdiv[static_cast<std::size_t>(2 * l - 2)], 0.0, 1e-14 * expected);
         EXPECT_NEAR(qdiv[static_cast<std::size_t>(2 * l - 1)], 0.0, 1e-14 * expected);

@@ -5,39 +5,14 @@
 #include <cmath>
 #include <vector>
 
+#include "gauss_legendre_reference.h"
+
 namespace {
 
 namespace ip = InputParameters;
 
-// Exact Gauss-Legendre nodes (cosines of the colatitudes, descending from the north),
-// by Newton's method on P_n in long double from the usual asymptotic first guesses.
-std::vector<long double> GaussNodes(int n) {
-    const long double pi = 3.141592653589793238462643383279502884L;
-    std::vector<long double> nodes;
-    for (int i = 1; i <= n; ++i) {
-        long double x = std::cos(pi * (i - 0.25L) / (n + 0.5L));
-        for (int iteration = 0; iteration < 100; ++iteration) {
-            long double p0 = 1.0L;
-            long double p1 = x;
-            for (int k = 2; k <= n; ++k) {
-                const long double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-                p0 = p1;
-                p1 = p2;
-            }
-            const long double derivative = n * (x * p1 - p0) / (x * x - 1.0L);
-            const long double dx = p1 / derivative;
-            x -= dx;
-            if (std::fabs(dx) < 1e-19L) break;
-        }
-        nodes.push_back(x);
-    }
-    return nodes;
-}
-
-long double LatitudeDegrees(long double node) {
-    const long double pi = 3.141592653589793238462643383279502884L;
-    return std::asin(node) * 180.0L / pi;
-}
+using gauss_legendre_reference::GaussLegendre;
+using gauss_legendre_reference::LatitudeDegrees;
 
 struct GridCase {
     int mend;
@@ -92,7 +67,7 @@ TEST(GetGaussianLatitudes, ExactNodes) {
     for (int jmax : {2, 4, 6, 32, 96, 192}) {
         common::Array<double, 1> lat(jmax);
         ip::GetGaussianLatitudes(jmax, lat);
-        const std::vector<long double> nodes = GaussNodes(jmax);
+        const std::vector<long double> nodes = GaussLegendre(jmax).node;
         for (int j = 1; j <= jmax; ++j) {
             const long double exact = LatitudeDegrees(nodes[static_cast<std::size_t>(j - 1)]);
             EXPECT_NEAR(static_cast<double>(lat(j) - exact), 0.0, 1e-9) << "jmax " << jmax << " row " << j;
@@ -109,7 +84,7 @@ TEST(GetGaussianLatitudes, KeepsThePointNorthOfEachZero) {
     const int jmax = 32;
     common::Array<double, 1> lat(jmax);
     ip::GetGaussianLatitudes(jmax, lat);
-    const std::vector<long double> nodes = GaussNodes(jmax);
+    const std::vector<long double> nodes = GaussLegendre(jmax).node;
     for (int j = 1; j <= jmax / 2; ++j) {
         const long double exact = LatitudeDegrees(nodes[static_cast<std::size_t>(j - 1)]);
         EXPECT_GE(static_cast<long double>(lat(j)) - exact, -1e-11L) << "row " << j;
@@ -213,7 +188,7 @@ void ExpectGridArrays(int imax, int jmax) {
     for (int j = 1; j <= jmax; ++j) EXPECT_EQ(ip::flat(jmax + 1 - j), -ip::flat(j)) << j;
     for (int j = 2; j <= jmax; ++j) EXPECT_LT(ip::flat(j), ip::flat(j - 1)) << j;
     EXPECT_LT(ip::flat(1), 90.0);
-    const std::vector<long double> nodes = GaussNodes(jmax);
+    const std::vector<long double> nodes = GaussLegendre(jmax).node;
     for (int j = 1; j <= jmax; ++j) {
         EXPECT_NEAR(static_cast<double>(ip::flat(j) - LatitudeDegrees(nodes[static_cast<std::size_t>(j - 1)])), 0.0,
                     1e-9)

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "gauss_legendre_reference.h"
+#include "spectral_positions.h"
 #include "transforms/InputParameters.h"
 
 namespace {
@@ -21,35 +23,8 @@ using cplx = std::complex<double>;
 // ---------------------------------------------------------------------------------------------
 // Independent references, in long double.
 
-// Gauss-Legendre nodes (descending, north to south) and weights of order n by Newton's method.
-struct Quadrature {
-    std::vector<long double> node;
-    std::vector<long double> weight;
-};
-
-Quadrature GaussLegendre(int n) {
-    const long double pi = 3.141592653589793238462643383279502884L;
-    Quadrature q;
-    for (int i = 1; i <= n; ++i) {
-        long double x = std::cos(pi * (i - 0.25L) / (n + 0.5L));
-        long double derivative = 1.0L;
-        for (int iteration = 0; iteration < 100; ++iteration) {
-            long double p0 = 1.0L, p1 = x;
-            for (int k = 2; k <= n; ++k) {
-                const long double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-                p0 = p1;
-                p1 = p2;
-            }
-            derivative = n * (x * p1 - p0) / (x * x - 1.0L);
-            const long double dx = p1 / derivative;
-            x -= dx;
-            if (std::fabs(dx) < 1e-19L) break;
-        }
-        q.node.push_back(x);
-        q.weight.push_back(2.0L / ((1.0L - x * x) * derivative * derivative));
-    }
-    return q;
-}
+using gauss_legendre_reference::GaussLegendre;
+using gauss_legendre_reference::Quadrature;
 
 // Unit-normalised P_n^m(x), n = m .. top, without the alternating sign: p[n - m].
 std::vector<long double> Associated(int m, int top, long double x) {
@@ -79,15 +54,8 @@ long double SinSquaredDerivative(int m, int n, long double x) {
     return value;
 }
 
-// Diagonal positions (from 1) of (m, n) in the scalar triangle and the vector index set.
-int ScalarDiagonal(int M, int m, int n) {
-    const int d = n - m;
-    return d * (M + 1) - d * (d - 1) / 2 + m + 1;
-}
-int VectorDiagonal(int M, int m, int n) {
-    const int d = n - m;
-    return d == 0 ? m + 1 : (M + 1) + (d - 1) * (M + 2) - d * (d - 1) / 2 + m + 1;
-}
+using spectral_positions::ScalarDiagonal;
+using spectral_positions::VectorDiagonal;
 
 void SetUpGrid(int M) {
     ip::InitParameters(M);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "gauss_legendre_reference.h"
+#include "spectral_positions.h"
 #include "transforms/InputParameters.h"
 
 namespace {
@@ -20,17 +22,10 @@ constexpr long double kPi = 3.141592653589793238462643383279502884L;
 // ---------------------------------------------------------------------------------
 // Independent reference quantities.
 
-// Positions (from 1) of (m, n) in the two orders of the two index sets.
-int ScalarMajor(int M, int m, int n) { return m * (M + 1) - m * (m - 1) / 2 + (n - m) + 1; }
-int VectorMajor(int M, int m, int n) { return m * (M + 2) - m * (m - 1) / 2 + (n - m) + 1; }
-int ScalarDiagonal(int M, int m, int n) {
-    const int d = n - m;
-    return d * (M + 1) - d * (d - 1) / 2 + m + 1;
-}
-int VectorDiagonal(int M, int m, int n) {
-    const int d = n - m;
-    return d == 0 ? m + 1 : (M + 1) + (d - 1) * (M + 2) - d * (d - 1) / 2 + m + 1;
-}
+using spectral_positions::ScalarDiagonal;
+using spectral_positions::ScalarMajor;
+using spectral_positions::VectorDiagonal;
+using spectral_positions::VectorMajor;
 
 long double Factorial(int n) {
     long double f = 1.0L;
@@ -56,35 +51,8 @@ long double NormalisedLegendre(int n, int m, long double mu, long double sine) {
     return norm * std::pow(sine, static_cast<long double>(m)) * series;
 }
 
-// Gauss-Legendre nodes (descending) and weights of order n by Newton's method.
-struct Quadrature {
-    std::vector<long double> node;
-    std::vector<long double> weight;
-};
-
-Quadrature GaussLegendre(int n) {
-    Quadrature q;
-    for (int i = 1; i <= n; ++i) {
-        long double x = std::cos(kPi * (i - 0.25L) / (n + 0.5L));
-        long double derivative = 0.0L;
-        for (int iteration = 0; iteration < 100; ++iteration) {
-            long double p0 = 1.0L;
-            long double p1 = x;
-            for (int k = 2; k <= n; ++k) {
-                const long double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-                p0 = p1;
-                p1 = p2;
-            }
-            derivative = n * (x * p1 - p0) / (x * x - 1.0L);
-            const long double dx = p1 / derivative;
-            x -= dx;
-            if (std::fabs(dx) < 1e-19L) break;
-        }
-        q.node.push_back(x);
-        q.weight.push_back(2.0L / ((1.0L - x * x) * derivative * derivative));
-    }
-    return q;
-}
+using gauss_legendre_reference::GaussLegendre;
+using gauss_legendre_reference::Quadrature;
 
 // m lambda_i as a table of cos(m lambda) holds it: rounded to a double angle, which at
 // large m (i-1) moves the result by far more than the rest of the synthesis does.
@@ -148,6 +116,23 @@ protected:
         return j <= rc::jmaxhf ? std::cos(rc::colrad(j)) : -std::cos(rc::colrad(rc::jmax + 1 - j));
     }
     long double Sine(int j) const { return std::sin(rc::colrad(j <= rc::jmaxhf ? j : rc::jmax + 1 - j)); }
+    // Largest distance between the kdim levels of grid and the series summed straight from the
+    // wavenumber-major columns (nExtra 0: scalar triangle, 1: vector index set).
+    double WorstAgainstTheSeries(int nExtra, const std::vector<double>& columns, const std::vector<double>& grid,
+                                 int kdim) const {
+        const std::size_t length = nExtra == 0 ? ScalarSize(1) : VectorSize(1);
+        double worst = 0.0;
+        for (int k = 1; k <= kdim; ++k) {
+            const double* column = columns.data() + length * static_cast<std::size_t>(k - 1);
+            for (int j = 1; j <= rc::jmax; ++j) {
+                for (int i = 1; i <= rc::imax; ++i) {
+                    const long double exact = DirectSynthesis(rc::mend, nExtra, column, i, rc::imax, Mu(j), Sine(j));
+                    worst = std::max(worst, std::fabs(Grid(grid, i, j, k) - static_cast<double>(exact)));
+                }
+            }
+        }
+        return worst;
+    }
 
     bool ready_ = false;
 };
@@ -543,16 +528,7 @@ TEST_F(RecompositionTest, ScalarSynthesisMatchesTheSeriesAndRestoresTheInput) {
         std::vector<double> grid(GridSize(kdim));
         rc::RecompositionScalar(kdim, q, grid);
         EXPECT_TRUE(SameBits(q, original));
-        double worst = 0.0;
-        for (int k = 1; k <= kdim; ++k) {
-            for (int j = 1; j <= rc::jmax; ++j) {
-                for (int i = 1; i <= rc::imax; ++i) {
-                    const long double exact = DirectSynthesis(g.M, 0, original.data() + ScalarSize(k - 1), i, rc::imax, Mu(j), Sine(j));
-                    worst = std::max(worst, std::fabs(Grid(grid, i, j, k) - static_cast<double>(exact)));
-                }
-            }
-        }
-        EXPECT_LT(worst, 1e-14) << "imax " << g.imax << " jmax " << g.jmax;
+        EXPECT_LT(WorstAgainstTheSeries(0, original, grid, kdim), 1e-14) << "imax " << g.imax << " jmax " << g.jmax;
         rc::ClsMemRecomposition();
     }
 }
@@ -565,16 +541,7 @@ TEST_F(RecompositionTest, VectorSynthesisMatchesTheSeriesAndRestoresTheInput) {
     std::vector<double> grid(GridSize(kdim));
     rc::RecompositionVector(kdim, q, grid);
     EXPECT_TRUE(SameBits(q, original));
-    double worst = 0.0;
-    for (int k = 1; k <= kdim; ++k) {
-        for (int j = 1; j <= rc::jmax; ++j) {
-            for (int i = 1; i <= rc::imax; ++i) {
-                const long double exact = DirectSynthesis(5, 1, original.data() + VectorSize(k - 1), i, rc::imax, Mu(j), Sine(j));
-                worst = std::max(worst, std::fabs(Grid(grid, i, j, k) - static_cast<double>(exact)));
-            }
-        }
-    }
-    EXPECT_LT(worst, 1e-14);
+    EXPECT_LT(WorstAgainstTheSeries(1, original, grid, kdim), 1e-14);
 }
 
 // The synthesis written as plain per-element loops over the module's tables: the
