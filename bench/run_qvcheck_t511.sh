@@ -2,7 +2,9 @@
 # Times one qvcheck run on a T511 L64 case (1536 x 768 grid, 64 levels): wall time and
 # peak memory, beside the memory the evaluation needs in principle (three level fields
 # of 4-byte reals held at once, plus the two-dimensional fields).  For the record only;
-# no test depends on it.  Needs about 2.5 GB of free disk in the temporary folder.
+# no test depends on it.  Needs about 2.5 GB of free disk in the temporary folder, and
+# making the case (the spectral analysis of its forecast fields) takes about 4.3 GB of
+# memory and a minute or two; only the qvcheck run is timed.
 #
 #   bench/run_qvcheck_t511.sh [build-folder]      (default: build)
 set -euo pipefail
