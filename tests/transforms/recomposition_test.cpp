@@ -305,6 +305,11 @@ TEST_F(RecompositionTest, TransRoundTripsAreExact) {
     rc::TransScalar(kdim, minusOne, -1);
     rc::TransScalar(kdim, seven, 7);
     EXPECT_TRUE(SameBits(minusOne, seven));
+    std::vector<double> vectorMinusOne = vector;
+    std::vector<double> vectorZero = vector;
+    rc::TransVector(kdim, vectorMinusOne, -1);
+    rc::TransVector(kdim, vectorZero, 0);
+    EXPECT_TRUE(SameBits(vectorMinusOne, vectorZero));
 }
 
 // ---------------------------------------------------------------------------------
