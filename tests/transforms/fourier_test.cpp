@@ -442,6 +442,132 @@ TEST(FFT991, InterleavedRowsGiveTheSameNumbers) {
     }
 }
 
+// FFT991 as the plain sequence of its steps: the pre-processing of synthesis, or the copy of the
+// grid values into the work rows when the number of passes is even; one VPASSM pass per factor
+// alternating between work (element stride 2, row stride n+1) and the rows (element stride 2 inc,
+// row stride jump); then the post-processing of analysis, or the copy back and the two zero slots.
+// The pre- and post-processing are written out with the grouping of their formulas.  FFT991 moves
+// rows through interleaved panels and must still give these values bit for bit.
+void PlainFFT99A(const double* a, double* work, int inc, int jump, int n, int nseq) {
+    const int nh = n / 2;
+    for (int l = 0; l < nseq; ++l) {
+        const double* row = a + static_cast<std::ptrdiff_t>(l) * jump;
+        double* w = work + static_cast<std::ptrdiff_t>(l) * (n + 1);
+        auto coef = [&](int slot) { return row[static_cast<std::ptrdiff_t>(slot) * inc]; };
+        w[0] = coef(0) + coef(n);
+        w[1] = coef(0) - coef(n);
+        for (int k = 1; k <= (nh - 1) / 2; ++k) {
+            const double c = fr::trigs(n + 2 * k + 1), s = fr::trigs(n + 2 * k + 2);
+            const double A = coef(2 * k), B = coef(2 * k + 1), A2 = coef(2 * (nh - k)), B2 = coef(2 * (nh - k) + 1);
+            w[2 * k] = (A + A2) - (s * (A - A2) + c * (B + B2));
+            w[2 * (nh - k)] = (A + A2) + (s * (A - A2) + c * (B + B2));
+            w[2 * k + 1] = (c * (A - A2) - s * (B + B2)) + (B - B2);
+            w[2 * (nh - k) + 1] = (c * (A - A2) - s * (B + B2)) - (B - B2);
+        }
+        if (nh % 2 == 0) {
+            w[2 * (n / 4)] = 2.0 * coef(2 * (n / 4));
+            w[2 * (n / 4) + 1] = -2.0 * coef(2 * (n / 4) + 1);
+        }
+    }
+}
+
+void PlainFFT99B(const double* work, double* a, int inc, int jump, int n, int nseq) {
+    const int nh = n / 2;
+    for (int l = 0; l < nseq; ++l) {
+        const double* w = work + static_cast<std::ptrdiff_t>(l) * (n + 1);
+        double* row = a + static_cast<std::ptrdiff_t>(l) * jump;
+        auto coef = [&](int slot) -> double& { return row[static_cast<std::ptrdiff_t>(slot) * inc]; };
+        coef(0) = (w[0] + w[1]) / n;
+        coef(n) = (w[0] - w[1]) / n;
+        coef(1) = 0.0;
+        coef(n + 1) = 0.0;
+        for (int k = 1; k <= (nh - 1) / 2; ++k) {
+            const double c = fr::trigs(n + 2 * k + 1), s = fr::trigs(n + 2 * k + 2);
+            const double pr = w[2 * k], pi = w[2 * k + 1], qr = w[2 * (nh - k)], qi = w[2 * (nh - k) + 1];
+            coef(2 * k) = (pr + qr + c * (pi + qi) + s * (pr - qr)) / (2 * n);
+            coef(2 * (nh - k)) = (pr + qr - c * (pi + qi) - s * (pr - qr)) / (2 * n);
+            coef(2 * k + 1) = (c * (pr - qr) - s * (pi + qi) + (qi - pi)) / (2 * n);
+            coef(2 * (nh - k) + 1) = (c * (pr - qr) - s * (pi + qi) - (qi - pi)) / (2 * n);
+        }
+        if (nh % 2 == 0) {
+            coef(2 * (n / 4)) = w[2 * (n / 4)] / n;
+            coef(2 * (n / 4) + 1) = -w[2 * (n / 4) + 1] / n;
+        }
+    }
+}
+
+void PlainFFT991(double* a, double* work, int inc, int jump, int n, int nseq, int isign) {
+    const int nfax = fr::ifax(1), nh = n / 2, nx = n + 1;
+    auto copy = [&](bool intoWork) {
+        for (int l = 0; l < nseq; ++l) {
+            for (int j = 0; j < n; ++j) {
+                double& w = work[static_cast<std::ptrdiff_t>(l) * nx + j];
+                double& x = a[static_cast<std::ptrdiff_t>(l) * jump + static_cast<std::ptrdiff_t>(j) * inc];
+                if (intoWork) {
+                    w = x;
+                } else {
+                    x = w;
+                }
+            }
+        }
+    };
+    bool inWork = true;
+    if (isign == 1) {
+        PlainFFT99A(a, work, inc, jump, n, nseq);
+    } else if (nfax % 2 == 1) {
+        inWork = false;
+    } else {
+        copy(true);
+    }
+    int la = 1;
+    for (int k = 1; k <= nfax; ++k) {
+        const int ifac = fr::ifax(k + 1);
+        if (inWork) {
+            fr::VPASSM(work, work + 1, a, a + inc, 2, 2 * inc, nx, jump, nseq, nh, ifac, la);
+        } else {
+            fr::VPASSM(a, a + inc, work, work + 1, 2 * inc, 2, jump, nx, nseq, nh, ifac, la);
+        }
+        la *= ifac;
+        inWork = !inWork;
+    }
+    if (isign != 1) {
+        PlainFFT99B(work, a, inc, jump, n, nseq);
+        return;
+    }
+    if (inWork) copy(false);
+    for (int l = 0; l < nseq; ++l) {
+        a[static_cast<std::ptrdiff_t>(l) * jump + static_cast<std::ptrdiff_t>(n) * inc] = 0.0;
+        a[static_cast<std::ptrdiff_t>(l) * jump + static_cast<std::ptrdiff_t>(n + 1) * inc] = 0.0;
+    }
+}
+
+TEST(FFT991, EveryValueAsThePlainSequenceFormsIt) {
+    std::mt19937_64 rng(10);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    // Half lengths with an even and an odd number of passes, and none (n = 2); row counts that go
+    // alone, in panels of 16, 8 and 4 and in odd remainders; rows apart, strided and interleaved.
+    for (int n : {2, 4, 8, 12, 20, 64, 90, 192, 384, 900}) {
+        Tables(n);
+        struct Case {
+            int nseq, inc, jump;
+        };
+        for (const Case c : {Case{1, 1, n + 2}, Case{3, 1, n + 2}, Case{21, 2, 2 * n + 7}, Case{40, 1, n + 3},
+                             Case{7, 7, 1}}) {
+            for (int isign : {-1, +1, 0}) {
+                const std::size_t size = static_cast<std::size_t>((c.nseq - 1) * c.jump + (n + 1) * c.inc + 1);
+                std::vector<double> rows(size);
+                for (double& v : rows) v = uniform(rng);
+                std::vector<double> plain = rows;
+                std::vector<double> work = Work(n, c.nseq), plainWork = Work(n, c.nseq);
+                fr::FFT991(rows.data(), work.data(), c.inc, c.jump, n, c.nseq, isign);
+                PlainFFT991(plain.data(), plainWork.data(), c.inc, c.jump, n, c.nseq, isign == 1 ? 1 : -1);
+                EXPECT_EQ(std::memcmp(rows.data(), plain.data(), size * sizeof(double)), 0)
+                    << "n " << n << " nseq " << c.nseq << " inc " << c.inc << " isign " << isign;
+            }
+        }
+    }
+}
+
 TEST(FFT991, NoRowsTouchesNothing) {
     Tables(12);
     std::vector<double> a(20, 3.0), work(20, 4.0);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "gauss_legendre_reference.h"
+#include "plain_tables.h"
 
 namespace {
 
@@ -88,6 +90,49 @@ TEST(GetGaussianLatitudes, KeepsThePointNorthOfEachZero) {
     for (int j = 1; j <= jmax / 2; ++j) {
         const long double exact = LatitudeDegrees(nodes[static_cast<std::size_t>(j - 1)]);
         EXPECT_GE(static_cast<long double>(lat(j)) - exact, -1e-11L) << "row " << j;
+    }
+}
+
+// The search written out plainly: from the pole in steps of pi/(10 jmax), each sign change
+// bracketed by going back one step and quartering it while the step exceeds 1e-12; the point kept
+// is the last one north of the zero and the next search starts a coarse step south of it.  The
+// polynomial is the recurrence in its rearranged grouping, on which the bits of every latitude
+// depend.
+TEST(GetGaussianLatitudes, EveryLatitudeAsThePlainSearchFindsIt) {
+    for (int jmax : {2, 4, 6, 32, 96}) {
+        const double rd = 45.0 / std::atan(1.0);
+        const double coarse = 180.0 / jmax / rd / 10.0;
+        std::vector<double> expected(static_cast<std::size_t>(jmax));
+        double colat = 0.0;
+        for (int j = 1; j <= jmax / 2; ++j) {
+            for (double step = coarse; step > 1.0e-12; step *= 0.25) {
+                double p2 = plain_tables::Polynomial(jmax, colat);
+                double p1 = p2;
+                do {
+                    p1 = p2;
+                    colat += step;
+                    p2 = plain_tables::Polynomial(jmax, colat);
+                } while (plain_tables::Sign(p1) == plain_tables::Sign(p2));
+                colat -= step;
+            }
+            expected[static_cast<std::size_t>(j - 1)] = 90.0 - rd * colat;
+            expected[static_cast<std::size_t>(jmax - j)] = 0.0 - (90.0 - rd * colat);
+            colat += coarse;
+        }
+        common::Array<double, 1> lat(jmax);
+        ip::GetGaussianLatitudes(jmax, lat);
+        for (int j = 1; j <= jmax; ++j) {
+            const double want = expected[static_cast<std::size_t>(j - 1)];
+            EXPECT_EQ(std::memcmp(&lat(j), &want, sizeof want), 0) << "jmax " << jmax << " row " << j;
+        }
+        for (int n : {1, 2, 3, jmax, jmax + 7}) {
+            for (double colatrad : {0.0, 0.123, 0.7, 1.5, 2.9}) {
+                double p = 0.0;
+                ip::LegendrePolynomial(n, colatrad, p);
+                const double want = plain_tables::Polynomial(n, colatrad);
+                EXPECT_EQ(std::memcmp(&p, &want, sizeof want), 0) << "degree " << n << " at " << colatrad;
+            }
+        }
     }
 }
 

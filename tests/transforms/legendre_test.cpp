@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gauss_legendre_reference.h"
+#include "plain_tables.h"
 #include "spectral_positions.h"
 #include "transforms/InputParameters.h"
 
@@ -232,6 +233,76 @@ TEST(LegendreTables, SecondSetUpIsBitForBitTheSame) {
     EXPECT_EQ(std::memcmp(qlnv.data(), lg::qlnv.data(), qlnv.size() * sizeof(double)), 0);
 }
 
+bool SameBits(const double* got, const std::vector<double>& want) {
+    return std::memcmp(got, want.data(), want.size() * sizeof(double)) == 0;
+}
+
+// Every table of the set-up against its plain per-element construction: the colatitudes of the
+// search with the tolerance 2.220446049250313e-14, the weight ((1 - x x) 2/(N N)) / (P_(N-1) P_(N-1)),
+// 1/(sin sin), the functions, and the derivative and wavenumber terms, each value formed as the
+// set-up forms it, bit for bit.
+TEST(LegendreTables, EveryValueAsThePlainConstructionFormsIt) {
+    using spectral_positions::VectorDiagonal;
+    for (int M : {0, 1, 5, 21, 42}) {
+        SetUpGrid(M);
+        const int jmax = ip::jmax;
+        const std::vector<double> colrad = plain_tables::ZeroColatitudes(jmax, 2.220446049250313e-14);
+        const std::vector<double> eps = plain_tables::Epsilon(M);
+        ASSERT_TRUE(SameBits(lg::colrad.data(), colrad)) << "M " << M;
+        ASSERT_TRUE(SameBits(lg::eps.data(), eps)) << "M " << M;
+        const double scale = 2.0 / (static_cast<double>(jmax) * static_cast<double>(jmax));
+        const double a1 = 1.0 / 6370000.0;
+        for (int j = 1; j <= ip::jmaxhf; ++j) {
+            const double theta = colrad[static_cast<std::size_t>(j - 1)];
+            const double p = plain_tables::Polynomial(jmax - 1, theta);
+            const double w = ((1.0 - std::cos(theta) * std::cos(theta)) * scale) / (p * p);
+            const double rcs2 = 1.0 / (std::sin(theta) * std::sin(theta));
+            ASSERT_EQ(std::memcmp(&lg::wgt(j), &w, sizeof w), 0) << "M " << M << " row " << j;
+            ASSERT_EQ(std::memcmp(&lg::rcs2(j), &rcs2, sizeof rcs2), 0) << "M " << M << " row " << j;
+            const std::vector<double> pln = plain_tables::Associated(M, theta, eps);
+            auto P = [&](int m, int n) { return pln[static_cast<std::size_t>(VectorDiagonal(M, m, n) - 1)]; };
+            auto E = [&](int m, int n) { return eps[static_cast<std::size_t>(VectorDiagonal(M, m, n) - 1)]; };
+            const double wcsa = (w * rcs2) * a1;
+            std::vector<double> qlns, qlnw, qder, qplnwcs, qlnv(2 * pln.size());
+            for (int d = 0; d <= M; ++d) {
+                for (int m = 0; m <= M - d; ++m) {
+                    const int n = m + d;
+                    // (n+1) eps_n P_(n-1) - n eps_(n+1) P_(n+1), the first term absent for n = m.
+                    const double der = n == m ? 0.0 - (E(m, n + 1) * n) * P(m, n + 1)
+                                              : (E(m, n) * (n + 1)) * P(m, n - 1) - (E(m, n + 1) * n) * P(m, n + 1);
+                    const double wave = wcsa * (static_cast<double>(m) * P(m, n));
+                    for (int twice = 0; twice < 2; ++twice) {
+                        qlns.push_back(P(m, n));
+                        qlnw.push_back(w * P(m, n));
+                        qder.push_back(wcsa * der);
+                        qplnwcs.push_back(wave);
+                    }
+                }
+            }
+            for (std::size_t l = 0; l < pln.size(); ++l) qlnv[2 * l] = qlnv[2 * l + 1] = pln[l];
+            EXPECT_TRUE(SameBits(&lg::qlns(1, j), qlns)) << "qlns, M " << M << " row " << j;
+            EXPECT_TRUE(SameBits(&lg::qlnw(1, j), qlnw)) << "qlnw, M " << M << " row " << j;
+            EXPECT_TRUE(SameBits(&lg::qlnv(1, j), qlnv)) << "qlnv, M " << M << " row " << j;
+            EXPECT_TRUE(SameBits(&lg::qder(1, j), qder)) << "qder, M " << M << " row " << j;
+            EXPECT_TRUE(SameBits(&lg::qplnwcs(1, j), qplnwcs)) << "qplnwcs, M " << M << " row " << j;
+            // The first function of every row is sqrt(0.5) exactly, its weighted value wgt sqrt(0.5).
+            EXPECT_EQ(lg::qlns(1, j), std::sqrt(0.5));
+            EXPECT_EQ(lg::qlnw(1, j), lg::wgt(j) * std::sqrt(0.5));
+            EXPECT_EQ(lg::qlnw(2, j), lg::qlnw(1, j));
+        }
+        // pln, der and plnwcs hold the last row the set-up built.
+        const int last = ip::jmaxhf;
+        const std::vector<double> pln = plain_tables::Associated(M, colrad[static_cast<std::size_t>(last - 1)], eps);
+        EXPECT_TRUE(SameBits(lg::pln.data(), pln)) << "M " << M;
+        EXPECT_EQ(lg::pln(1), std::sqrt(0.5));
+        for (int l = 1; l <= ip::mnwv0; ++l) {
+            EXPECT_EQ(lg::der(l), lg::qder(2 * l, last));
+            EXPECT_EQ(lg::plnwcs(l), lg::qplnwcs(2 * l, last));
+        }
+        for (int n = 0; n <= M; ++n) EXPECT_EQ(lg::plnwcs(ScalarDiagonal(M, 0, n)), 0.0) << "M " << M << " n " << n;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Per-latitude steps
 
@@ -372,6 +443,123 @@ TEST(LegendreSteps, TruncationZero) {
     EXPECT_EQ(north[1], 3.0 * p01 + -0.25 * p00);
     EXPECT_EQ(south[0], 0.5 * p00 - 2.0 * p01);
     EXPECT_EQ(south[1], -0.25 * p00 - 3.0 * p01);
+}
+
+// The per-latitude steps written as plain loops over whole columns: gather the diagonal-order
+// vector from the sum and difference rows, then one product and one sum per value; the synthesis
+// steps as product, folding of the groups onto groups 0 and 1 in ascending n-m, and S + A, S - A.
+// The steps run their loops group by group and must still give these values bit for bit.
+std::vector<double> Gather(const double* even, const double* odd, int M) {
+    std::vector<double> s;
+    for (int d = 0; d <= M; ++d) {
+        const double* source = d % 2 == 0 ? even : odd;
+        for (int r = 0; r < 2 * (M + 1 - d); ++r) s.push_back(source[r]);
+    }
+    return s;
+}
+
+// The wavenumber source turned by -i (turn -1) or by i (turn +1), coefficient by coefficient.
+std::vector<double> GatherTurned(const double* even, const double* odd, int M, int turn) {
+    std::vector<double> s;
+    for (int d = 0; d <= M; ++d) {
+        const double* source = d % 2 == 0 ? even : odd;
+        for (int m = 0; m <= M - d; ++m) {
+            s.push_back(turn < 0 ? source[2 * m + 1] : 0.0 - source[2 * m + 1]);
+            s.push_back(turn < 0 ? 0.0 - source[2 * m] : source[2 * m]);
+        }
+    }
+    return s;
+}
+
+void PlainSynthesisPair(const double* column, const double* table, int length, int M, bool vectorSet,
+                        double* north, double* south) {
+    std::vector<double> s(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) s[static_cast<std::size_t>(i)] = column[i] * table[i];
+    const int top = vectorSet ? M + 1 : M;        // last group n-m
+    const int group1 = vectorSet ? M + 1 : M;     // coefficients of group 1
+    std::size_t l = static_cast<std::size_t>(2 * (M + 1) + 2 * group1);
+    for (int d = 2; d <= top; ++d) {
+        const std::size_t base = d % 2 == 0 ? 0 : static_cast<std::size_t>(2 * (M + 1));
+        const int count = vectorSet ? M + 2 - d : M + 1 - d;
+        for (std::size_t r = 0; r < static_cast<std::size_t>(2 * count); ++r, ++l) s[base + r] = s[l] + s[base + r];
+    }
+    for (int r = 0; r < 2 * (M + 1); ++r) north[r] = south[r] = s[static_cast<std::size_t>(r)];
+    for (int r = 0; r < 2 * group1; ++r) {
+        const double a = s[static_cast<std::size_t>(2 * (M + 1) + r)];
+        north[r] = a + north[r];
+        south[r] = south[r] - a;
+    }
+}
+
+TEST(LegendreSteps, EveryValueAsThePlainLoopsFormIt) {
+    for (int M : {0, 1, 6, 21}) {
+        SetUpGrid(M);
+        const int savedKmax = ip::kmax;
+        const int levels = 3;
+        ip::kmax = levels;
+        const std::size_t imx = static_cast<std::size_t>(ip::imx), mnwv2 = static_cast<std::size_t>(ip::mnwv2);
+        const std::size_t mnwv3 = static_cast<std::size_t>(ip::mnwv3);
+        std::mt19937_64 rng(40 + static_cast<unsigned>(M));
+        std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+        auto randomVector = [&](std::size_t size) {
+            std::vector<double> v(size);
+            for (double& x : v) x = uniform(rng);
+            return v;
+        };
+        const std::vector<double> ap = randomVector(imx * levels), am = randomVector(imx * levels);
+        const std::vector<double> bp = randomVector(imx * levels), bm = randomVector(imx * levels);
+        // Earlier pairs' sums of the size of one pair's wind terms (about w/a), so that the order of
+        // the two additions of a wind step shows in the last bits.
+        std::vector<double> start = randomVector(mnwv2 * levels);
+        for (std::size_t i = mnwv2; i < start.size(); ++i) start[i] *= 1e-7;
+        start[0] = -0.0;
+        const int j = ip::jmaxhf;  // the pair nearest the equator
+        std::vector<double> fln = start, conv = start, vort = start;
+        lg::FourierToSpecCoef(ap, am, fln, levels, j);
+        lg::GetConv(am, ap, bm, bp, conv, j);
+        lg::GetVort(am, ap, bm, bp, vort, j);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(levels); ++k) {
+            const std::vector<double> sq = Gather(&ap[k * imx], &am[k * imx], M);
+            const std::vector<double> sConvDer = Gather(&bm[k * imx], &bp[k * imx], M);
+            const std::vector<double> sConvWave = GatherTurned(&ap[k * imx], &am[k * imx], M, -1);
+            const std::vector<double> sVortDer = Gather(&am[k * imx], &ap[k * imx], M);
+            const std::vector<double> sVortWave = GatherTurned(&bp[k * imx], &bm[k * imx], M, +1);
+            std::vector<double> wantF(mnwv2), wantC(mnwv2), wantV(mnwv2);
+            for (std::size_t i = 0; i < mnwv2; ++i) {
+                const double f0 = start[k * mnwv2 + i];
+                const int row = static_cast<int>(i) + 1;
+                wantF[i] = lg::qlnw(row, j) * sq[i] + f0;
+                wantC[i] = lg::qder(row, j) * sConvDer[i] + f0;
+                wantC[i] = sConvWave[i] * lg::qplnwcs(row, j) + wantC[i];
+                wantV[i] = lg::qder(row, j) * sVortDer[i] + f0;
+                wantV[i] = sVortWave[i] * lg::qplnwcs(row, j) + wantV[i];
+            }
+            EXPECT_TRUE(SameBits(&fln[k * mnwv2], wantF)) << "FourierToSpecCoef, M " << M << " level " << k;
+            EXPECT_TRUE(SameBits(&conv[k * mnwv2], wantC)) << "GetConv, M " << M << " level " << k;
+            EXPECT_TRUE(SameBits(&vort[k * mnwv2], wantV)) << "GetVort, M " << M << " level " << k;
+        }
+
+        const std::vector<double> scalar = randomVector(mnwv2 * levels), vector = randomVector(mnwv3 * levels);
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool vectorSet = pass == 1;
+            std::vector<double> north(imx * levels, 5.0), south(imx * levels, 5.0);
+            if (vectorSet) {
+                lg::SpecCoefToFourierVect(vector, north, south, levels, j);
+            } else {
+                lg::SpecCoefToFourierScal(scalar, north, south, levels, j);
+            }
+            for (std::size_t k = 0; k < static_cast<std::size_t>(levels); ++k) {
+                std::vector<double> wantN(imx, 5.0), wantS(imx, 5.0);
+                const std::size_t length = vectorSet ? mnwv3 : mnwv2;
+                PlainSynthesisPair((vectorSet ? vector : scalar).data() + k * length,
+                                   vectorSet ? &lg::qlnv(1, j) : &lg::qlns(1, j), static_cast<int>(length), M,
+                                   vectorSet, wantN.data(), wantS.data());
+                EXPECT_TRUE(SameBits(&north[k * imx], wantN)) << "north, vector " << vectorSet << " M " << M;
+                EXPECT_TRUE(SameBits(&south[k * imx], wantS)) << "south, vector " << vectorSet << " M " << M;
+            }
+        }
+        ip::kmax = savedKmax;
+    }
 }
 
 // The wind of one streamfunction coefficient psi at (m, n), or of one velocity-potential coefficient

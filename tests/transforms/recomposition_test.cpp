@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gauss_legendre_reference.h"
+#include "plain_tables.h"
 #include "spectral_positions.h"
 #include "transforms/InputParameters.h"
 
@@ -304,6 +305,11 @@ TEST_F(RecompositionTest, TransRoundTripsAreExact) {
     rc::TransScalar(kdim, minusOne, -1);
     rc::TransScalar(kdim, seven, 7);
     EXPECT_TRUE(SameBits(minusOne, seven));
+    std::vector<double> vectorMinusOne = vector;
+    std::vector<double> vectorZero = vector;
+    rc::TransVector(kdim, vectorMinusOne, -1);
+    rc::TransVector(kdim, vectorZero, 0);
+    EXPECT_TRUE(SameBits(vectorMinusOne, vectorZero));
 }
 
 // ---------------------------------------------------------------------------------
@@ -375,6 +381,47 @@ TEST_F(RecompositionTest, LegendreTablesAgainstClosedForms) {
     rc::PLN2(1);
     EXPECT_EQ(rc::pln(1), rthf);
     for (int l = 1; l <= rc::mnwv1; ++l) EXPECT_EQ(rc::pln(l), rc::qlnv(2 * l, 1));
+}
+
+// The tables against their plain construction, bit for bit: the colatitudes of the search with
+// the tolerance 2.220446049250313e-15, the epsilon values, the functions of every row each twice,
+// and cos and sin of the angle (integer (i-1) m) times 2 pi/imax.
+TEST_F(RecompositionTest, TablesAsThePlainConstructionFormsThem) {
+    struct Grid {
+        int M, imax, jmax;
+    };
+    for (const Grid g : {Grid{0, 2, 2}, Grid{2, 8, 4}, Grid{21, 64, 32}, Grid{30, 90, 48}}) {
+        rc::InitRecomposition(g.M, g.imax, g.jmax);
+        const std::vector<double> colrad = plain_tables::ZeroColatitudes(g.jmax, 2.220446049250313e-15);
+        const std::vector<double> eps = plain_tables::Epsilon(g.M);
+        const std::vector<double> got(rc::colrad.begin(), rc::colrad.end());
+        EXPECT_TRUE(SameBits(got, colrad)) << "M " << g.M;
+        EXPECT_TRUE(SameBits(std::vector<double>(rc::eps.begin(), rc::eps.end()), eps)) << "M " << g.M;
+        for (int j = 1; j <= g.jmax / 2; ++j) {
+            const std::vector<double> pln = plain_tables::Associated(g.M, colrad[static_cast<std::size_t>(j - 1)], eps);
+            std::vector<double> qlns, qlnv;
+            for (int d = 0; d <= g.M; ++d) {
+                for (int m = 0; m <= g.M - d; ++m) {
+                    const double p = pln[static_cast<std::size_t>(VectorDiagonal(g.M, m, m + d) - 1)];
+                    qlns.insert(qlns.end(), {p, p});
+                }
+            }
+            for (double p : pln) qlnv.insert(qlnv.end(), {p, p});
+            const std::vector<double> gotS(&rc::qlns(1, j), &rc::qlns(1, j) + rc::mnwv2);
+            const std::vector<double> gotV(&rc::qlnv(1, j), &rc::qlnv(1, j) + rc::mnwv3);
+            EXPECT_TRUE(SameBits(gotS, qlns)) << "M " << g.M << " row " << j;
+            EXPECT_TRUE(SameBits(gotV, qlnv)) << "M " << g.M << " row " << j;
+        }
+        const double step = (std::atan(1.0) * 8.0) / g.imax;
+        for (int m = 1; m <= g.M; ++m) {
+            for (int i = 1; i <= g.imax; ++i) {
+                const double angle = static_cast<double>((i - 1) * m) * step;
+                EXPECT_EQ(rc::coskx(i, m), std::cos(angle)) << i << " " << m;
+                EXPECT_EQ(rc::sinkx(i, m), std::sin(angle)) << i << " " << m;
+            }
+        }
+        rc::ClsMemRecomposition();
+    }
 }
 
 TEST_F(RecompositionTest, LegendreTablesAreOrthonormalUnderGaussQuadrature) {
