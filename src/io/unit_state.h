@@ -44,12 +44,16 @@ struct Unit {
     bool last_was_write = false;
     // An end of file was met by a read; every read fails with -1 until a rewind.
     bool at_end = false;
+    // A flush made on behalf of another unit (standard output before a line on standard
+    // error or a read of standard input) failed; the next flush of this unit reports it.
+    int deferred_error = 0;
 };
 
 // The open unit with this number, or nullptr.
 Unit* find_unit(int unit);
 
-// Writes out the pending bytes of the write buffer.  0 or an errno value.
+// Writes out the pending bytes of the write buffer.  0 or an errno value (also the error
+// of a flush made earlier on behalf of another unit, reported once).
 int flush_unit(Unit& u);
 
 // Prepares a read: pending writes go out first.  0 or an errno value.
