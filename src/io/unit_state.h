@@ -63,6 +63,10 @@ int begin_read(Unit& u);
 // straight into `dst`.  `*got` < n means the file ended.  0 or an errno value.
 int read_bytes(Unit& u, void* dst, std::size_t n, std::size_t* got);
 
+// How many of the next `want` bytes the file still holds, or `want` when that cannot be
+// told beforehand (not a regular file).  0 or an errno value.
+int bytes_available(Unit& u, std::int64_t want, std::int64_t* avail);
+
 // Passes over `n` bytes.  When the file ends first, the unit stands at its end and
 // `*ended` is set.  0 or an errno value.
 int skip_bytes(Unit& u, std::int64_t n, bool* ended);

@@ -215,6 +215,15 @@ int read_bytes(Unit& u, void* dst_void, std::size_t n, std::size_t* got) {
     return 0;
 }
 
+int bytes_available(Unit& u, std::int64_t want, std::int64_t* avail) {
+    *avail = want;
+    if (!u.regular || static_cast<std::int64_t>(buffered_ahead(u)) >= want) return 0;
+    struct stat st {};
+    if (::fstat(u.fd, &st) != 0) return errno;
+    *avail = std::clamp<std::int64_t>(st.st_size - u.pos, 0, want);
+    return 0;
+}
+
 int skip_bytes(Unit& u, std::int64_t n, bool* ended) {
     *ended = false;
     const std::size_t ahead = buffered_ahead(u);
