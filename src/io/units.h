@@ -72,7 +72,9 @@ int read_line(int unit, std::string& line, int* iostat = nullptr);
 // end of file it steps back over the end only.  A failure ends the process.
 void backspace_unit(int unit);
 
-// Text files and the standard units: writes `line` and a line end.
+// Text files and the standard units: writes `line` and a line end.  A line on standard
+// error first pushes out what standard output holds, so that the two keep their order;
+// if that fails, standard output's next flush (at the latest the end of the run) reports it.
 int write_line(int unit, std::string_view line, int* iostat = nullptr);
 
 // Flushes every unit open for writing (standard output and error included).
