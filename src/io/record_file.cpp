@@ -137,24 +137,50 @@ int read_items(Unit& u, std::span<const ReadItem> items) {
         const bool convert = u.swap && width > 1;
         std::size_t stored = 0;     // bytes of the item read so far
         std::size_t converted = 0;  // values of the item already in the host's order
+        // Subtle: only whole values may change the caller's memory.  A value that straddles
+        // two sub-records has its first bytes stored before the rest is met, so the value it
+        // replaces is kept aside until the rest has been read.
+        constexpr std::size_t kNothingKept = static_cast<std::size_t>(-1);
+        unsigned char kept[8];
+        std::size_t kept_at = kNothingKept;  // byte offset in the item of the value kept aside
+        const auto fail_inside = [&](int failure) {
+            if (stored % width != 0 && kept_at != kNothingKept && kept_at == stored - stored % width)
+                std::memcpy(dst + kept_at, kept, width);
+            return failure;
+        };
         while (need > 0) {
             if (remaining == 0) {
                 if (!more) {
                     status = skip_rest_of_record(u, 0, false);
-                    return status != 0 ? status : kRecordTooShort;
+                    return fail_inside(status != 0 ? status : kRecordTooShort);
                 }
                 bool ended = false;
                 status = detail::skip_bytes(u, 4, &ended);
-                if (status != 0) return status;
-                if (ended) return met_end(u);
+                if (status != 0) return fail_inside(status);
+                if (ended) return fail_inside(met_end(u));
                 status = read_leading(u, &length, &more);
-                if (status != 0) return status;
+                if (status != 0) return fail_inside(status);
                 remaining = length;
                 continue;
             }
             // Values to convert are read in blocks that stay in cache for the conversion.
             const std::int64_t block = convert ? kConvertBlockBytes : need;
-            const auto take = static_cast<std::size_t>(std::min({need, remaining, block}));
+            auto take = static_cast<std::size_t>(std::min({need, remaining, block}));
+            std::int64_t avail = 0;
+            status = detail::bytes_available(u, static_cast<std::int64_t>(take), &avail);
+            if (status != 0) return fail_inside(status);
+            const bool file_ends = avail < static_cast<std::int64_t>(take);
+            if (file_ends) {
+                // The file ends inside these data: take the whole values before its end.
+                const std::size_t whole_end = (stored + static_cast<std::size_t>(avail)) / width * width;
+                take = whole_end > stored ? whole_end - stored : 0;
+            }
+            // A value whose first bytes this block stores and whose rest lies beyond it.
+            const std::size_t last_start = (stored + take) / width * width;
+            if ((stored + take) % width != 0 && last_start >= stored) {
+                kept_at = last_start;
+                std::memcpy(kept, dst + kept_at, width);
+            }
             std::size_t got = 0;
             status = detail::read_bytes(u, dst + stored, take, &got);
             stored += got;
@@ -163,8 +189,12 @@ int read_items(Unit& u, std::span<const ReadItem> items) {
                 detail::swap_in_place(dst + converted * width, whole - converted, item.width);
                 converted = whole;
             }
-            if (status == 0 && got < take) status = met_end(u);
-            if (status != 0) return status;  // the values read whole stay stored
+            if (status == 0 && file_ends) {
+                bool ended = false;
+                status = detail::skip_bytes(u, remaining - static_cast<std::int64_t>(got), &ended);
+            }
+            if (status == 0 && (got < take || file_ends)) status = met_end(u);
+            if (status != 0) return fail_inside(status);  // the values read whole stay stored
             need -= static_cast<std::int64_t>(take);
             remaining -= static_cast<std::int64_t>(take);
         }

@@ -5,7 +5,8 @@
 // A read takes its items from the front of the next record and skips the rest of it;
 // reading more bytes than the record holds fails with kRecordTooShort (the unit then
 // stands at the next record); the end of the file gives kEndOfFile, for every read until
-// a rewind.  A write right after an open, a rewind or a read cuts the file off there.
+// a rewind (values read whole before the end stay stored; one the end cuts through is
+// left as it was).  A write right after an open, a rewind or a read cuts the file off there.
 // Status handling follows units.h: with `iostat` the status is stored and returned,
 // without it a failure ends the process with status 127.
 #pragma once

@@ -44,12 +44,16 @@ struct Unit {
     bool last_was_write = false;
     // An end of file was met by a read; every read fails with -1 until a rewind.
     bool at_end = false;
+    // A flush made on behalf of another unit (standard output before a line on standard
+    // error or a read of standard input) failed; the next flush of this unit reports it.
+    int deferred_error = 0;
 };
 
 // The open unit with this number, or nullptr.
 Unit* find_unit(int unit);
 
-// Writes out the pending bytes of the write buffer.  0 or an errno value.
+// Writes out the pending bytes of the write buffer.  0 or an errno value (also the error
+// of a flush made earlier on behalf of another unit, reported once).
 int flush_unit(Unit& u);
 
 // Prepares a read: pending writes go out first.  0 or an errno value.
@@ -58,6 +62,10 @@ int begin_read(Unit& u);
 // Reads up to `n` bytes at the unit's position into `dst`, advancing it.  Large reads go
 // straight into `dst`.  `*got` < n means the file ended.  0 or an errno value.
 int read_bytes(Unit& u, void* dst, std::size_t n, std::size_t* got);
+
+// How many of the next `want` bytes the file still holds, or `want` when that cannot be
+// told beforehand (not a regular file).  0 or an errno value.
+int bytes_available(Unit& u, std::int64_t want, std::int64_t* avail);
 
 // Passes over `n` bytes.  When the file ends first, the unit stands at its end and
 // `*ended` is set.  0 or an errno value.

@@ -153,17 +153,32 @@ Unit* find_unit(int unit) {
 }
 
 int flush_unit(Unit& u) {
-    if (u.wbuf.empty()) return 0;
-    const int err = raw_write(u, u.wbuf.data(), u.wbuf.size(), u.wbuf_off);
-    u.wbuf_off += static_cast<std::int64_t>(u.wbuf.size());
-    u.wbuf.clear();
+    int err = 0;
+    if (!u.wbuf.empty()) {
+        err = raw_write(u, u.wbuf.data(), u.wbuf.size(), u.wbuf_off);
+        u.wbuf_off += static_cast<std::int64_t>(u.wbuf.size());
+        u.wbuf.clear();
+    }
+    if (err == 0) err = u.deferred_error;
+    u.deferred_error = 0;
     return err;
 }
+
+namespace {
+
+// Flushes `u` for the sake of an operation on another unit, whose caller cannot be told
+// of this unit's failure: the error waits for the next flush of `u` (at the latest the
+// close at the end of the run), so lost output never goes unreported.
+void flush_for_other_unit(Unit& u) {
+    if (const int err = flush_unit(u); err != 0) u.deferred_error = err;
+}
+
+}  // namespace
 
 int begin_read(Unit& u) {
     if (u.number == kStdIn && u.standard) {
         // Whoever reads standard input expects to have seen the output before it.
-        if (Unit* out = find_unit(kStdOut)) flush_unit(*out);
+        if (Unit* out = find_unit(kStdOut)) flush_for_other_unit(*out);
     }
     u.last_was_write = u.standard;
     return flush_unit(u);
@@ -197,6 +212,15 @@ int read_bytes(Unit& u, void* dst_void, std::size_t n, std::size_t* got) {
         if (err != 0) return err;
         if (filled == 0) return 0;
     }
+    return 0;
+}
+
+int bytes_available(Unit& u, std::int64_t want, std::int64_t* avail) {
+    *avail = want;
+    if (!u.regular || static_cast<std::int64_t>(buffered_ahead(u)) >= want) return 0;
+    struct stat st {};
+    if (::fstat(u.fd, &st) != 0) return errno;
+    *avail = std::clamp<std::int64_t>(st.st_size - u.pos, 0, want);
     return 0;
 }
 
@@ -501,7 +525,7 @@ int write_line(int unit, std::string_view line, int* iostat) {
     if (status != 0) return detail::finish(status, iostat, "write", unit);
     if (u->standard && unit == kStdErr) {
         // Keep the two standard streams in the order the lines were written.
-        if (Unit* out = detail::find_unit(kStdOut)) detail::flush_unit(*out);
+        if (Unit* out = detail::find_unit(kStdOut)) detail::flush_for_other_unit(*out);
     }
     status = detail::begin_write(*u);
     if (status == 0) status = detail::write_bytes(*u, line.data(), line.size());

@@ -36,8 +36,8 @@ inline constexpr int kStdOut = 6;
 inline constexpr int kEndOfFile = -1;
 inline constexpr int kRecordTooShort = 219;  // a read asked for more bytes than its record holds
 inline constexpr int kBadValue = 5010;       // a text field is not the value its format asks for
-inline constexpr int kNotOpen = 5002;
-inline constexpr int kBadFormat = 5006;       // a format literal that cannot be parsed or applied        // the unit names no open file / wrong form or action
+inline constexpr int kNotOpen = 5002;         // the unit names no open file / wrong form or action
+inline constexpr int kBadFormat = 5006;       // a format literal that cannot be parsed or applied
 
 // Opens the file `name` on `unit`.  Old: must exist.  New: must not exist; created.
 // Unknown: opened when it exists, created otherwise (its contents kept).  Replace:
@@ -72,7 +72,9 @@ int read_line(int unit, std::string& line, int* iostat = nullptr);
 // end of file it steps back over the end only.  A failure ends the process.
 void backspace_unit(int unit);
 
-// Text files and the standard units: writes `line` and a line end.
+// Text files and the standard units: writes `line` and a line end.  A line on standard
+// error first pushes out what standard output holds, so that the two keep their order;
+// if that fails, standard output's next flush (at the latest the end of the run) reports it.
 int write_line(int unit, std::string_view line, int* iostat = nullptr);
 
 // Flushes every unit open for writing (standard output and error included).

@@ -1,7 +1,9 @@
 // A small program for the end-of-run tests: it writes two lines on standard output and
 // output to two files through the unit table, then either ends normally without closing
 // anything ("normal") or makes a read past the end of a record file that checks no
-// status ("fatal").  It works in the current directory.
+// status ("fatal").  Two more modes write the two lines and then end normally: "message"
+// after one line on standard error, "full" after a record written to /dev/full on a unit
+// it leaves open.  It works in the current directory.
 
 #include <cstring>
 
@@ -14,9 +16,19 @@ int main(int argc, char** argv) {
     io::write_line(io::kStdOut, "first line");
     io::write_line(io::kStdOut, "second line");
 
-    io::open_unit(16, "out.bin", {io::FileStatus::Replace, io::Action::Write, io::Form::Record, io::ByteOrder::Big});
     const float value = 1.0f;
     const io::WriteItem item = io::write_from(value);
+    if (argc > 1 && std::strcmp(argv[1], "message") == 0) {
+        io::write_line(io::kStdErr, "a message");
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "full") == 0) {
+        io::open_unit(16, "/dev/full", {io::FileStatus::Unknown, io::Action::Write, io::Form::Record});
+        io::write_record(16, std::span<const io::WriteItem>(&item, 1));
+        return 0;
+    }
+
+    io::open_unit(16, "out.bin", {io::FileStatus::Replace, io::Action::Write, io::Form::Record, io::ByteOrder::Big});
     io::write_record(16, std::span<const io::WriteItem>(&item, 1));
     io::open_unit(17, "out.txt", {io::FileStatus::Replace, io::Action::Write, io::Form::Text});
     io::write_line(17, "kept text");

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,10 +20,11 @@ namespace {
 
 class EndOfRunTest : public io_test::TempDirTest {
 protected:
-    // Runs the program in the temporary directory; returns its exit status.
-    int run(const std::string& mode) {
-        const std::string command = "cd '" + dir_.string() + "' && '" + QV_FATAL_READ_MAIN + "' " + mode +
-                                    " > stdout.txt 2> stderr.txt";
+    // Runs the program in the temporary directory, its standard output going to `out`;
+    // returns its exit status.
+    int run(const std::string& mode, const std::string& out = "stdout.txt") {
+        const std::string command = "cd '" + dir_.string() + "' && '" + QV_FATAL_READ_MAIN + "' " + mode + " > " +
+                                    out + " 2> stderr.txt";
         const int raw = std::system(command.c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
@@ -52,6 +54,42 @@ TEST_F(EndOfRunTest, ReturningFromMainFlushesAndClosesEveryUnit) {
     EXPECT_EQ(get_text("out.txt"), "kept text\n");
     EXPECT_EQ(get_bytes("out.bin"), (io_test::Bytes{0, 0, 0, 4, 0x3F, 0x80, 0, 0, 0, 0, 0, 4}));
 }
+
+// Output that cannot be written (a full device) is never lost silently at the normal
+// end of a run: the end fails with the file-error diagnostic and status 127.
+struct FullDeviceCase {
+    const char* mode;
+    const char* out;                    // where standard output goes
+    std::vector<std::string> stderr_lines;
+};
+
+void PrintTo(const FullDeviceCase& c, std::ostream* os) { *os << c.mode << " > " << c.out; }
+
+class FullDeviceAtTheEndTest : public EndOfRunTest, public ::testing::WithParamInterface<FullDeviceCase> {};
+
+TEST_P(FullDeviceAtTheEndTest, EndsWithStatus127AndNamesTheUnit) {
+    const FullDeviceCase& c = GetParam();
+    ASSERT_TRUE(std::filesystem::exists("/dev/full"));
+    EXPECT_EQ(run(c.mode, c.out), 127);
+    EXPECT_EQ(lines("stderr.txt"), c.stderr_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullDeviceAtTheEndTest,
+    ::testing::Values(
+        // Standard output held in its buffer until the end.
+        FullDeviceCase{"normal", "/dev/full",
+                       {"fatal_read_main: file error: No space left on device during close on unit 6 (standard output)"}},
+        // A line on standard error first pushes the lines of standard output out; their
+        // failure is reported at the end even though nothing is written after it.
+        FullDeviceCase{"message", "/dev/full",
+                       {"a message",
+                        "fatal_read_main: file error: No space left on device during close on unit 6 (standard output)"}},
+        // A record held in the buffer of a unit left open.
+        FullDeviceCase{"full", "stdout.txt",
+                       {"fatal_read_main: file error: No space left on device during close on unit 16 (file "
+                        "'/dev/full')"}}),
+    [](const auto& info) { return std::string(info.param.mode); });
 
 TEST_F(EndOfRunTest, UncheckedOpenOfAMissingFileNamesTheFileItTried) {
     const std::string path = (dir_ / "missing.bin").string();

@@ -422,6 +422,35 @@ TEST_F(TextFileTest, ASlashInAReadFormatMovesToTheNextLine) {
     EXPECT_EQ(c, 3);
 }
 
+// The configuration reader's pattern: lines read with "(A40)" while they begin with "#",
+// "$" or a blank, then one step back so that the first other line is read again; with
+// CR LF line ends, an empty line and a blank-only line among the comments.
+TEST_F(TextFileTest, CommentSkipThenOneStepBackRereadsTheFirstDataLine) {
+    for (const char* eol : {"\n", "\r\n"}) {
+        SCOPED_TRACE(eol[0] == '\r' ? "CR LF" : "LF");
+        const std::string e = eol;
+        const std::string p = write_file("wavemap.config", "# comment" + e + e + "$ more" + e + "   " + e +
+                                                               "SPC FILE NAM:fct.20130101" + e + "# data" + e);
+        ASSERT_EQ(io::open_unit(46, p, {io::FileStatus::Old, io::Action::Read, io::Form::Text}), 0);
+        std::string mensa = "#" + blanks(81);
+        int lines_read = 0;
+        while (mensa[0] == '#' || mensa[0] == '$' || mensa[0] == ' ') {
+            ASSERT_EQ(io::read_formatted(46, "(A40)", nullptr, &mensa), 0);
+            ++lines_read;
+        }
+        EXPECT_EQ(lines_read, 5);
+        io::backspace_unit(46);
+        std::string name(20, '?');
+        ASSERT_EQ(io::read_formatted(46, "(A13,A15)", nullptr, &mensa, &name), 0);
+        EXPECT_EQ(name, "fct.20130101" + blanks(8));
+        // A line after the first data line is data, whatever it begins with.
+        std::string next(10, '?');
+        ASSERT_EQ(io::read_formatted(46, "(A10)", nullptr, &next), 0);
+        EXPECT_EQ(next, "# data" + blanks(4));
+        io::close_unit(46);
+    }
+}
+
 TEST_F(TextFileTest, ReadsWithoutAStatusEndTheProcessOnFailure) {
     const std::string bad = write_file("bad.txt", "  x1\n");
     EXPECT_EXIT(

@@ -320,6 +320,58 @@ TEST_F(RecordFileTest, ValuesReadBeforeTheEndInsideDataStay) {
     EXPECT_EQ(v[1], 3.0f);
 }
 
+// Only whole values reach the caller's array when the file ends inside the data: the
+// value the end cuts through keeps what the array held.
+TEST_F(RecordFileTest, AFileEndingInsideTheDataChangesOnlyTheWholeValuesBeforeIt) {
+    // No zero byte in any value, so a partly copied value would show.
+    const std::vector<float> values{1.1f, -2.3f, 3.7f};
+    const float untouched = -7.0f;
+    for (bool big : {true, false}) {
+        for (std::size_t data_bytes = 0; data_bytes <= 12; ++data_bytes) {
+            SCOPED_TRACE(std::string(big ? "big" : "little") + ", data bytes " + std::to_string(data_bytes));
+            Bytes bytes = Builder{big}.record(values).bytes;
+            bytes.resize(4 + data_bytes);  // the trailing length is always missing
+            open_bytes(bytes, big ? ByteOrder::Big : ByteOrder::Little);
+            std::vector<float> v(3, untouched);
+            EXPECT_EQ(read_floats(v), io::kEndOfFile);
+            for (std::size_t k = 0; k < 3; ++k)
+                EXPECT_EQ(v[k], k < data_bytes / 4 ? values[k] : untouched) << "value " << k + 1;
+            EXPECT_EQ(read_floats(v), io::kEndOfFile);
+            io::close_unit(30);
+        }
+    }
+}
+
+TEST_F(RecordFileTest, AValueStraddlingTwoSubRecordsIsKeptWholeWhenTheFileEndsBetween) {
+    // Two doubles in a chain cut after 10 data bytes: the second straddles the pieces.
+    Bytes data;
+    append_uint(data, std::bit_cast<std::uint64_t>(1.1), 8, true);
+    append_uint(data, std::bit_cast<std::uint64_t>(-2.3), 8, true);
+    Builder b{true};
+    b.len(10 | kTop).raw(data, 0, 10).len(10);
+    const std::size_t first_piece = b.bytes.size();
+    b.len(6).raw(data, 10, 16).len(6 | kTop);
+    const Bytes whole = b.bytes;
+    // The file ends after the first piece, inside the next leading length, right after it,
+    // and inside the second piece's data.
+    for (std::size_t end : {first_piece, first_piece + 2, first_piece + 4, first_piece + 7}) {
+        SCOPED_TRACE(end);
+        open_bytes(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(end)), ByteOrder::Big);
+        std::array<double, 2> v{-7.0, -7.0};
+        const io::ReadItem item = io::read_into(std::span<double>(v));
+        int st = 0;
+        EXPECT_EQ(io::read_record(30, std::span<const io::ReadItem>(&item, 1), &st), io::kEndOfFile);
+        EXPECT_EQ(v[0], 1.1);
+        EXPECT_EQ(v[1], -7.0);
+        io::close_unit(30);
+    }
+    open_bytes(whole, ByteOrder::Big);
+    std::array<double, 2> v{};
+    const io::ReadItem item = io::read_into(std::span<double>(v));
+    EXPECT_EQ(io::read_record(30, std::span<const io::ReadItem>(&item, 1)), 0);
+    EXPECT_EQ(v, (std::array<double, 2>{1.1, -2.3}));
+}
+
 // ---- Writes -------------------------------------------------------------------------
 
 TEST_F(RecordFileTest, MixedItemsAreWrittenBackToBackEachInItsWidth) {
