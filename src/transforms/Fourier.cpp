@@ -72,10 +72,11 @@ void computeConstants() {
 // ---------------------------------------------------------------------------------------------
 
 #define QV_INLINE inline __attribute__((always_inline))
-// The hot loops are also compiled for AVX2 and chosen at load time.  Without contraction into
-// fused multiply-adds every operation rounds as on SSE2, so results stay bit for bit the same.
+// The hot loops are also compiled for AVX-512 and AVX2 and chosen at load time.  Without
+// contraction into fused multiply-adds every operation rounds as on SSE2, so results stay bit for
+// bit the same.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QV_CLONES __attribute__((target_clones("avx2", "default")))
+#define QV_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define QV_CLONES
 #endif
