@@ -72,10 +72,11 @@ void computeConstants() {
 // ---------------------------------------------------------------------------------------------
 
 #define QV_INLINE inline __attribute__((always_inline))
-// The hot loops are also compiled for AVX2 and chosen at load time.  Without contraction into
-// fused multiply-adds every operation rounds as on SSE2, so results stay bit for bit the same.
+// The hot loops are also compiled for AVX-512 and AVX2 and chosen at load time.  Without
+// contraction into fused multiply-adds every operation rounds as on SSE2, so results stay bit for
+// bit the same.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QV_CLONES __attribute__((target_clones("avx2", "default")))
+#define QV_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define QV_CLONES
 #endif
@@ -326,8 +327,9 @@ void pass(const View& from, const View& to, idx nseq, idx nh, int ifac, int la) 
 
 // Rows handled together by the pre- and post-processing: their arithmetic runs on small local
 // arrays (contiguous, so it vectorises, divisions included) and only the moves to and from the
-// caller's rows go value by value.
-constexpr int kChunkRows = 8;
+// caller's rows go value by value.  A whole panel is one chunk, with the row counts of the panels
+// (16, 8, 4) fixed at compile time.
+constexpr int kChunkRows = kPanelRows;
 
 template <int Fixed, bool UnitIn>
 QV_INLINE void postPair(idx count, idx wr, const double* __restrict pr, const double* __restrict pi,
@@ -377,6 +379,9 @@ QV_CLONES void postAnalysisRows(const View& w, const View& out, idx n, idx nseq)
                                              wp + (qk + 1) * we, c, s, r2n, ak, aq, bk, bq);
             } else if (count == kChunkRows / 2) {
                 postPair<kChunkRows / 2, UnitIn>(count, wr, wp + pk * we, wp + (pk + 1) * we, wp + qk * we,
+                                                 wp + (qk + 1) * we, c, s, r2n, ak, aq, bk, bq);
+            } else if (count == kChunkRows / 4) {
+                postPair<kChunkRows / 4, UnitIn>(count, wr, wp + pk * we, wp + (pk + 1) * we, wp + qk * we,
                                                  wp + (qk + 1) * we, c, s, r2n, ak, aq, bk, bq);
             } else {
                 postPair<0, UnitIn>(count, wr, wp + pk * we, wp + (pk + 1) * we, wp + qk * we, wp + (qk + 1) * we,
@@ -457,6 +462,9 @@ QV_CLONES void preSynthesisRows(const View& in, const View& w, idx n, idx nseq) 
                                              wp + qk * we, wp + (qk + 1) * we);
             } else if (count == kChunkRows / 2) {
                 prePair<kChunkRows / 2, UnitOut>(count, ir, wr, ak, bk, aq, bq, c, s, wp + pk * we,
+                                                 wp + (pk + 1) * we, wp + qk * we, wp + (qk + 1) * we);
+            } else if (count == kChunkRows / 4) {
+                prePair<kChunkRows / 4, UnitOut>(count, ir, wr, ak, bk, aq, bq, c, s, wp + pk * we,
                                                  wp + (pk + 1) * we, wp + qk * we, wp + (qk + 1) * we);
             } else {
                 prePair<0, UnitOut>(count, ir, wr, ak, bk, aq, bq, c, s, wp + pk * we, wp + (pk + 1) * we,
