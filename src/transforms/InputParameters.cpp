@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "transforms/spectral_tables.h"
+
 namespace InputParameters {
 
 int mend = 0;
@@ -42,9 +44,6 @@ int IntegerPower(int base, int exponent) {
     for (int e = 0; e < exponent; ++e) value *= base;
     return value;
 }
-
-// -1 below zero, +1 otherwise: a zero counts as positive.
-int SignOf(double value) { return value < 0.0 ? -1 : 1; }
 
 }  // namespace
 
@@ -142,7 +141,7 @@ void GetGaussianLatitudes(int jmaxi, common::Array<double, 1>& lat) {
                 p1 = p2;
                 colatrad = colatrad + dcolatrad;
                 LegendrePolynomial(jmaxi, colatrad, p2);
-            } while (SignOf(p1) == SignOf(p2));
+            } while (spectral_tables::SignOf(p1) == spectral_tables::SignOf(p2));
             colatrad = colatrad - dcolatrad;
             dcolatrad = dcolatrad * 0.25;
         }

@@ -11,8 +11,6 @@ namespace {
 // vectoriser takes at -O2; the rest of a range goes element by element.
 constexpr int kBlock = 8;
 
-int SignOf(double value) { return value < 0.0 ? -1 : 1; }
-
 // One group of the n-recurrence: out(r) = (mu*prev(r) - eprev(r)*prev2(r)) / eout(r).
 void RecurrenceGroup(int count, double mu, const double* prev, const double* eprev, const double* prev2,
                      const double* eout, double* out) {

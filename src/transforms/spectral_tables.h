@@ -39,6 +39,10 @@ void Duplicate(int count, const double* from, double* to);
 // Ordinary Legendre polynomial p = P_n(cos rad), as each module's POLY delivers it.
 using Polynomial = void (*)(int n, double rad, double& p);
 
+// The sign the Gaussian-latitude searches compare: -1 below zero, +1 otherwise (a zero
+// counts as positive).
+inline int SignOf(double value) { return value < 0.0 ? -1 : 1; }
+
 // The next zero of P_jmax(cos theta) south of colatitude theta: steps of firstStep until the sign
 // changes, then back one step and a quarter of the step, until a change is found with a step of
 // at most prec.  Returns the first point found past the zero, from which the search for the next
