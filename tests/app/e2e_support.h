@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "gauss_legendre_reference.h"
+#include "temp_dir.h"
 
 namespace e2e {
 
@@ -34,26 +35,7 @@ namespace fs = std::filesystem;
 
 // ------------------------------------------------------------------ folders, runs
 
-// A fresh empty folder, removed with its contents at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "qvcheck_e2e_XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        if (made) path_ = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
+using test_common::TempDir;
 
 struct RunResult {
     int status = -1;  // exit status, or -1 when the process did not exit normally

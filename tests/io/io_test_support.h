@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/units.h"
+#include "temp_dir.h"
 
 namespace io_test {
 
@@ -21,19 +22,10 @@ using Bytes = std::vector<std::uint8_t>;
 class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string leaf = std::string("qv_io_") + info->test_suite_name() + "_" + info->name() + "_" +
-                           std::to_string(::getpid());
-        for (char& c : leaf)
-            if (c == '/') c = '_';
-        dir_ = std::filesystem::temp_directory_path() / leaf;
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        ASSERT_FALSE(tmp_.path().empty());
+        dir_ = tmp_.path();
     }
-    void TearDown() override {
-        io::close_all();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { io::close_all(); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
     void put_bytes(const std::string& name, const Bytes& bytes) const {
@@ -53,6 +45,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
 
+    test_common::TempDir tmp_{"qv_io_test"};
     std::filesystem::path dir_;
 };
 

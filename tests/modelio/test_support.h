@@ -15,6 +15,7 @@
 #include "common/fixed_text.h"
 #include "io/units.h"
 #include "modelio/sigio_QEMMod.h"
+#include "temp_dir.h"
 
 namespace modelio_test {
 
@@ -133,14 +134,10 @@ class ModelioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         io::close_all();
-        std::string pattern = (fs::temp_directory_path() / "modelio_test_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(tmp_.path().empty());
+        dir_ = tmp_.path();
     }
-    void TearDown() override {
-        io::close_all();
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { io::close_all(); }
     fs::path path(const std::string& name) const { return dir_ / name; }
 
     // Writes the directory file model.dir, creates an empty forecast file model.fct
@@ -160,6 +157,7 @@ protected:
                       0);
     }
 
+    test_common::TempDir tmp_{"modelio_test"};
     fs::path dir_;
 };
 
