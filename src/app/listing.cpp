@@ -1,5 +1,6 @@
 #include "listing.h"
 
+#include <cstdint>
 #include <string>
 
 #include "common/fixed_text.h"
@@ -31,7 +32,7 @@ void open_model_files(qemfile& qem, const Configuration& config) {
 void read_dimensions(const qemfile& qem, ModelHeader& header) {
     int istat = 0;
     sigio_QEMMod::QEM_GetDims(qem, header.imax, header.jmax, header.kmax, header.mend, &istat);
-    header.mnwv2 = (header.mend + 1) * (header.mend + 2);
+    header.mnwv2 = (static_cast<std::int64_t>(header.mend) + 1) * (static_cast<std::int64_t>(header.mend) + 2);
     io::write_free(io::kStdOut, "IMAx", header.imax);
     io::write_free(io::kStdOut, "JMax", header.jmax);
     io::write_free(io::kStdOut, "KMax", header.kmax);

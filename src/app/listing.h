@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "common/array.h"
 #include "config.h"
@@ -16,7 +17,7 @@ struct ModelHeader {
     int jmax = 0;
     int kmax = 0;
     int mend = 0;
-    int mnwv2 = 0;
+    std::int64_t mnwv2 = 0;  // (mend+1)(mend+2), formed in 8 bytes: the header's mmax may be huge
     common::Array<double, 1> bk;     // kmax interface sigmas, 1.0 for the lowest level
     std::array<int, 8> mydate{};     // analysis y, m, d, h, then forecast y, m, d, h
 };

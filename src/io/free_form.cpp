@@ -50,15 +50,16 @@ std::string free_form_real(double value, const RealLayout& layout) {
 std::string free_form_text(const FreeValue& value) {
     if (const auto* text = std::get_if<std::string_view>(&value)) return std::string(*text);
     if (const auto* i = std::get_if<std::int32_t>(&value)) return free_form_int(*i);
+    if (const auto* l = std::get_if<std::int64_t>(&value)) return free_form_int(*l);
     if (const auto* f = std::get_if<float>(&value)) return free_form_real4(*f);
     return free_form_real8(std::get<double>(value));
 }
 
 }  // namespace
 
-std::string free_form_int(std::int32_t value) {
-    return detail::right_aligned(std::to_string(value), 12);
-}
+std::string free_form_int(std::int32_t value) { return free_form_int(static_cast<std::int64_t>(value)); }
+
+std::string free_form_int(std::int64_t value) { return detail::right_aligned(std::to_string(value), 12); }
 
 std::string free_form_real4(float value) { return free_form_real(static_cast<double>(value), kReal4); }
 

@@ -9,6 +9,8 @@
 //
 // C++ types carry the kinds: std::string / std::string_view / const char* are texts,
 // std::int32_t (int) is a 4-byte integer, float a 4-byte real, double an 8-byte real.
+// An std::int64_t (a size formed in 8 bytes so that it cannot wrap) takes the 12 columns
+// of a 4-byte integer, and more only when its digits need them.
 #pragma once
 
 #include <array>
@@ -21,10 +23,11 @@
 
 namespace io {
 
-using FreeValue = std::variant<std::string_view, std::int32_t, float, double>;
+using FreeValue = std::variant<std::string_view, std::int32_t, std::int64_t, float, double>;
 
 // The editors, exposed for tests and for callers that need one value's text.
 std::string free_form_int(std::int32_t value);   // 12 columns
+std::string free_form_int(std::int64_t value);   // 12 columns, or its whole digits
 std::string free_form_real4(float value);        // 15 columns
 std::string free_form_real8(double value);       // 25 columns
 
@@ -38,6 +41,7 @@ inline FreeValue to_free_value(std::string_view s) { return FreeValue(s); }
 inline FreeValue to_free_value(const std::string& s) { return FreeValue(std::string_view(s)); }
 inline FreeValue to_free_value(const char* s) { return FreeValue(std::string_view(s)); }
 inline FreeValue to_free_value(std::int32_t v) { return FreeValue(v); }
+inline FreeValue to_free_value(std::int64_t v) { return FreeValue(v); }
 inline FreeValue to_free_value(float v) { return FreeValue(v); }
 inline FreeValue to_free_value(double v) { return FreeValue(v); }
 

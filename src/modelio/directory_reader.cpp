@@ -1,6 +1,7 @@
 // The directory file reader: header lines, layer thicknesses and sigma levels, the
 // field directory, and the grid of the truncation.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -42,6 +43,13 @@ void read_thicknesses(int udir, common::Array<double, 1>& delsig) {
     }
 }
 
+// The refusal of a directory file that cannot be taken further: the message, then the
+// status on a line of its own (the message's one-text format starts a new line for it).
+void report_wrong_header(const qemfile& bfile, int status) {
+    const std::string fdir(common::trim_right(bfile.fdir));
+    io::write_formatted(stdout_unit, "(A)", "!!! wrong header file " + fdir, std::to_string(status));
+}
+
 // The trailing empty entry designated by `flds` receives each line in turn.
 void read_field_directory(qemfile& bfile, int* istat) {
     bfile.root = std::make_unique<qem_fld>();
@@ -54,9 +62,7 @@ void read_field_directory(qemfile& bfile, int* istat) {
                            &entry.nharm, &entry.nlevs, &entry.fldunit);
         if (st == io::kEndOfFile) return;
         if (st != 0) {
-            // The message's one-text format puts the status on a line of its own.
-            const std::string fdir(common::trim_right(bfile.fdir));
-            io::write_formatted(stdout_unit, "(A)", "!!! wrong header file " + fdir, std::to_string(st));
+            report_wrong_header(bfile, st);
             if (istat) *istat = st;
             return;
         }
@@ -129,6 +135,14 @@ void ReadHead_(qemfile& bfile, int* istat) {
     read_field_directory(bfile, &st);
     if (st != 0) {
         if (istat) *istat = st;
+        return;
+    }
+
+    // A truncation whose grid and spectral sizes do not fit a 4-byte integer is refused
+    // like a bad directory line: no grid is set up, so nothing computes with those sizes.
+    if (!InputParameters::SizesFit(head.mmax - 1)) {
+        report_wrong_header(bfile, EOVERFLOW);
+        if (istat) *istat = EOVERFLOW;
         return;
     }
 

@@ -1,6 +1,9 @@
 #include "transforms/InputParameters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "transforms/spectral_tables.h"
@@ -75,6 +78,24 @@ void InitParameters(int mendi) {
     GetLongitudes(imax, 0.0, flon);
     flat.resize(jmax);
     GetGaussianLatitudes(jmax, flat);
+}
+
+bool SizesFit(int mendi) {
+    // The sizes of InitParameters, formed in 8 bytes: for any 4-byte mend none of these
+    // products can leave the 8-byte range.
+    const std::int64_t m = mendi;
+    const std::int64_t m1 = m + 1;
+    const std::int64_t wide_mnwv2 = m1 * (m + 2);
+    const std::int64_t wide_mnwv3 = wide_mnwv2 + 2 * m1;
+    // Up to 40000 longitudes the grid comes from the candidate list; beyond, imax = 3M+1.
+    const std::int64_t wide_imax = std::max<std::int64_t>(3 * m + 1, lfft);
+    const std::int64_t wide_mtrigs = (3 * wide_imax) / 2;
+    const std::int64_t sizes[] = {m + 3, wide_mnwv2, wide_mnwv3, 3 * m + 1, wide_imax + 2, wide_mtrigs};
+    for (const std::int64_t size : sizes) {
+        if (size < std::numeric_limits<std::int32_t>::min() || size > std::numeric_limits<std::int32_t>::max())
+            return false;
+    }
+    return true;
 }
 
 void GetImaxJmax(int mendi, int& imaxo, int& jmaxo) {

@@ -60,6 +60,11 @@ extern common::Array<double, 1> flat;  // (jmax) Gaussian latitudes in degrees, 
 // Sets every size, the Earth radius values, flon and flat for truncation mend.
 void InitParameters(int mend);
 
+// Whether every size InitParameters derives from truncation mend fits a 4-byte integer.
+// The first to overflow is mnwv3 = (M+1)(M+4): truncations up to max_fitting_mend fit.
+bool SizesFit(int mend);
+inline constexpr int max_fitting_mend = 46338;
+
 // Grid of truncation mend: imax the smallest 2^a 3^b 5^c (a >= 1) from 3*mend+1 up to
 // 40000 (3*mend+1 itself beyond that), jmax = imax/2 raised to the next even number.
 void GetImaxJmax(int mend, int& imax, int& jmax);

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "transforms/InputParameters.h"
@@ -137,8 +138,9 @@ void InitFourier() {
     for (int m = 1; m <= mend; ++m) {
         for (int i = 1; i <= imax; ++i) {
             // Subtle: the angle comes from the integer product (i-1)*m and is not reduced
-            // modulo 2 pi; a reduced angle would round differently in the last bits.
-            const double angle = static_cast<double>((i - 1) * m) * ri2pi;
+            // modulo 2 pi; a reduced angle would round differently in the last bits.  The
+            // product is formed in 8 bytes (exact in a double) so a large grid cannot wrap it.
+            const double angle = static_cast<double>(static_cast<std::int64_t>(i - 1) * m) * ri2pi;
             coskx(i, m) = std::cos(angle);
             sinkx(i, m) = std::sin(angle);
         }

@@ -126,6 +126,17 @@ TEST(QvcheckFailure, ModelHeaderWithoutGridIsRefused) {
          // Levels and truncation are read before the broken line; the grid is not.
          " IMAx            0\n JMax            0\n KMax            3\n Mend           33\n"
          " mnWV2         1190\n \n"},
+        {"truncation too large for 4-byte sizes",
+         [](const Case& c, const fs::path& d) {
+             // mmax (columns 17-21 of line 2) 99999, the widest value its field holds.
+             std::string text = c.directory_text();
+             text.replace(text.find('\n') + 1 + 16, 5, "99999");
+             write_file(d / c.dir, text);
+         },
+         "\n kmax =   3 sum del =   1.00000000\n\n!!! wrong header file dirc20130105\n",
+         // The listing forms (mend+1)(mend+2) = 99999 * 100000 without wrapping.
+         " IMAx            0\n JMax            0\n KMax            3\n Mend        99998\n"
+         " mnWV2   9999900000\n \n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -26,6 +27,17 @@ TEST(FreeFormInt, RightAlignedInTwelveColumns) {
     EXPECT_EQ(io::free_form_int(-1), blanks(10) + "-1");
     EXPECT_EQ(io::free_form_int(-2147483647 - 1), blanks(1) + "-2147483648");
     EXPECT_EQ(io::free_form_int(2147483647), blanks(2) + "2147483647");
+}
+
+// An 8-byte integer shares the 12 columns while its digits fit there.
+TEST(FreeFormInt, EightByteIntegersShareTheColumns) {
+    EXPECT_EQ(io::free_form_int(std::int64_t{384}), blanks(9) + "384");
+    EXPECT_EQ(io::free_form_int(std::int64_t{9999900000}), blanks(2) + "9999900000");
+    EXPECT_EQ(io::free_form_int(std::int64_t{-99999999999}), "-99999999999");
+    EXPECT_EQ(io::free_form_int(std::int64_t{999999999999}), "999999999999");
+    EXPECT_EQ(io::free_form_int(std::int64_t{-1234567890123}), "-1234567890123");
+    EXPECT_EQ(io::free_form_lines(std::vector<io::FreeValue>{std::string_view("mnWV2"), std::int64_t{9999900000}}),
+              std::vector<std::string>{" mnWV2" + blanks(3) + "9999900000"});
 }
 
 struct Real4Case {

@@ -1,5 +1,6 @@
 // The directory file reader: header lines, thicknesses, sigma levels, field directory
 // and the grid copied into the header.
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -220,6 +221,36 @@ TEST_F(DirectoryReader, MalformedLineThroughOpenAddsItsOwnLine) {
     EXPECT_EQ(out, sigma_block(4, "1.00000000") + "!!! wrong header file " + fdir + "\n" +
                        std::to_string(io::kBadValue) + "\n" + "Open_( ... )  error to get Header of QEM file***\n");
     EXPECT_EQ(f.fcount, 0);
+}
+
+// A truncation whose sizes do not fit a 4-byte integer is refused like a bad directory
+// line, after the whole directory has been read: no grid, no coordinates.
+TEST_F(DirectoryReader, TruncationTooLargeForFourByteSizesIsRefused) {
+    for (const int mmax : {46340, 99999}) {
+        SCOPED_TRACE(mmax);
+        DirFile d = simple_dir(4);
+        d.line2.mmax = mmax;
+        qemfile g;
+        int st = 0;
+        const std::string out = read_dir(g, d, &st);
+        const std::string fdir(common::trim_right(g.fdir));
+        EXPECT_EQ(st, EOVERFLOW);
+        char open_line[64];
+        std::snprintf(open_line, sizeof open_line, "Open_( ... )  error to get Header of QEM file%3d\n", EOVERFLOW);
+        EXPECT_EQ(out, sigma_block(4, "1.00000000") + "!!! wrong header file " + fdir + "\n" +
+                           std::to_string(EOVERFLOW) + "\n" + open_line);
+        EXPECT_EQ(g.head.mmax, mmax);
+        EXPECT_EQ(g.head.kmax, 4);
+        EXPECT_EQ(g.head.sigint.size(), 5);
+        EXPECT_EQ(g.head.imax, 0);
+        EXPECT_EQ(g.head.jmax, 0);
+        EXPECT_EQ(g.head.mnwv2, 0);
+        for (const auto* a : {&g.head.rlon, &g.head.clon, &g.head.slon, &g.head.rlat, &g.head.clat, &g.head.slat})
+            EXPECT_FALSE(a->allocated());
+        EXPECT_EQ(g.fcount, 2);
+        EXPECT_EQ(g.flds, g.root->next->next.get());
+        QEM_Close(g);
+    }
 }
 
 TEST_F(DirectoryReader, TitleLineThreeOfEightyTwoColumns) {

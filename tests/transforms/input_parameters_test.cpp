@@ -274,4 +274,34 @@ TEST_F(InitParametersTest, NonPositiveTruncationGivesTheSmallestGrid) {
     EXPECT_EQ(ip::flon(2), 180.0);
 }
 
+// The first size to leave the 4-byte range is mnwv3 = (M+1)(M+4):
+// 46339 * 46342 = 2147441938 fits, 46340 * 46343 = 2147534620 does not (2^31 - 1 =
+// 2147483647).  Below 0 the same product grows again: (M+1)(M+4) for M = -46341 is
+// 46340 * 46337 = 2147259580, for M = -46342 it is 46341 * 46338 = 2147349258, and
+// mnwv2 = (M+1)(M+2) for M = -46343 is 46342 * 46341 = 2147534622.
+TEST(SizesFit, LargestTruncationWhoseSizesFitFourBytes) {
+    struct Case {
+        int mend;
+        bool fits;
+    };
+    const Case cases[] = {
+        {126, true},
+        {0, true},
+        {-1, true},
+        {-10000, true},  // the most negative truncation a directory file can hold
+        {13334, true},   // beyond the candidate list: imax = 3M+1
+        {46338, true},
+        {46339, false},
+        {99998, false},  // mmax 99999, the largest a directory file can hold
+        {-46342, true},
+        {-46343, false},
+        {2147483647, false},
+        {-2147483647 - 1, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ip::SizesFit(c.mend), c.fits) << c.mend;
+    EXPECT_EQ(ip::max_fitting_mend, 46338);
+    EXPECT_TRUE(ip::SizesFit(ip::max_fitting_mend));
+    EXPECT_FALSE(ip::SizesFit(ip::max_fitting_mend + 1));
+}
+
 }  // namespace
