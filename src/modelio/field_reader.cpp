@@ -17,7 +17,11 @@
 //     so does a level of ReadFLDS_ whose read failed;
 //   - a raw copy into an array longer than the level record fills the values past the
 //     record's end with zeros; the record itself is never read past;
-//   - a field that is not found leaves the caller's array as it was, in every front end.
+//   - a field that is not found leaves the caller's array as it was, in every front end;
+//   - a truncation without synthesis tables (below 0, or with sizes beyond 4 bytes): a
+//     level that would be synthesised fails with -1 and a line before anything is read,
+//     leaving the array as it was; ReadFLDS_ passes over such a field's records and
+//     leaves its levels zero.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +35,7 @@
 #include "io/record_file.h"
 #include "io/units.h"
 #include "modelio/sigio_QEMMod.h"
+#include "transforms/InputParameters.h"
 #include "transforms/Recomposition.h"
 
 namespace sigio_QEMMod {
@@ -42,9 +47,25 @@ std::string prepared_name(std::string_view name) {
     return std::string(common::trim_left(common::trim_right(lcase(name))));
 }
 
-// Reals of one spectral level of truncation `mend`.
+// Reals of one spectral level of truncation `mend`, formed in 8 bytes: a header whose
+// truncation was refused may hold an mmax whose product does not fit 4 bytes.
 // Subtle: computed from the truncation, never taken from the header's own mnwv2.
-std::int32_t spectral_size(std::int32_t mend) { return (mend + 1) * (mend + 2); }
+std::int64_t spectral_size(std::int32_t mend) {
+    return (static_cast<std::int64_t>(mend) + 1) * (static_cast<std::int64_t>(mend) + 2);
+}
+
+// Whether the header's truncation has synthesis tables.  Below truncation 0 there are
+// no coefficients.  A truncation whose sizes do not fit 4 bytes (the directory reader
+// refuses it) has none either; no record can match its level size, so only the set-up
+// is spared there.
+bool has_tables(std::int32_t mend) { return mend >= 0 && InputParameters::SizesFit(mend); }
+
+// The synthesis tables, built only for a truncation that has them.
+void init_synthesis(std::int32_t mend, int imax, int jmax) {
+    if (has_tables(mend)) Recomposition::InitRecomposition(mend, imax, jmax);
+}
+
+constexpr std::string_view no_coefficients = ": error, no coefficients ::";
 
 // The date record at the front of the forecast file.  Its values are read on every call
 // and used by nobody; the read checks no status, so a missing or short record (under
@@ -94,14 +115,28 @@ void DGetFLD_1D(qemfile& bfile, std::string_view wfld, int wlev, common::Array<d
 
     int imax = 0, jmax = 0, kmax = 0, mend = 0;
     QEM_GetDims(bfile, imax, jmax, kmax, mend);
-    const std::int32_t mnwv2 = spectral_size(mend);
-    Recomposition::InitRecomposition(mend, imax, jmax);
+    const std::int64_t mnwv2 = spectral_size(mend);
+    init_synthesis(mend, imax, jmax);
 
     const std::string fct_name(common::trim_right(bfile.ffct));
+    const std::string where = "[" + fct_name + " ], ";
     const int p = FindFLD_(bfile, wfld, wlev);
     if (p < 0) {
         perr1_(myname_, "Field Not Found ...[" + fct_name + " ]");
         if (istat) *istat = p;
+        Recomposition::ClsMemRecomposition();
+        return;
+    }
+
+    // A level that would be synthesised from a truncation without tables fails before
+    // anything is read: the file stays where it was and the caller's array as it was.
+    const qem_fld* found = bfile.root.get();
+    for (int position = 1; position < p; ++position) found = found->next.get();
+    const std::ptrdiff_t npts = grd.size();
+    const bool synthesis = npts == static_cast<std::ptrdiff_t>(imax) * jmax && found->nharm == mnwv2;
+    if (synthesis && !has_tables(mend)) {
+        io::write_free(stdout_unit, myname_, no_coefficients, where, -1);
+        if (istat) *istat = -1;
         Recomposition::ClsMemRecomposition();
         return;
     }
@@ -111,7 +146,6 @@ void DGetFLD_1D(qemfile& bfile, std::string_view wfld, int wlev, common::Array<d
 
     // A failed skip is reported and remembered, and the skipping goes on: once the end of
     // the file is met, every later skip and the read fail as well, each with its line.
-    const std::string where = "[" + fct_name + " ], ";
     auto skip_one = [&](std::string_view what) {
         int iret = 0;
         SkipRead_(bfile.ufct, &iret);
@@ -139,8 +173,7 @@ void DGetFLD_1D(qemfile& bfile, std::string_view wfld, int wlev, common::Array<d
         bufs.fill(0.0f);
     }
 
-    const std::ptrdiff_t npts = grd.size();
-    if (npts == static_cast<std::ptrdiff_t>(imax) * jmax && entry->nharm == mnwv2) {
+    if (synthesis) {
         common::Array<double, 1> bufx(mnwv2);
         for (std::ptrdiff_t l = 1; l <= mnwv2; ++l) bufx(l) = static_cast<double>(bufs(l));
         bufs.release();
@@ -198,12 +231,13 @@ void SGetFLD_2D(qemfile& bfile, std::string_view wfld, int wlev, common::Array<f
 }
 
 void ReadFLDS_(qemfile& bfile, int* istat) {
+    constexpr std::string_view myname_ = ":: ReadFLDS_( ... )";
     if (istat) *istat = 0;
 
     int imax = 0, jmax = 0, kmax = 0, mend = 0;
     QEM_GetDims(bfile, imax, jmax, kmax, mend);
-    const std::int32_t mnwv2 = spectral_size(mend);
-    Recomposition::InitRecomposition(mend, imax, jmax);
+    const std::int64_t mnwv2 = spectral_size(mend);
+    init_synthesis(mend, imax, jmax);
 
     io::rewind_unit(bfile.ufct);
     read_fct_date_record(bfile.ufct);
@@ -228,7 +262,15 @@ void ReadFLDS_(qemfile& bfile, int* istat) {
         qem_fld& entry = *bfile.flds;
         entry.grid.resize(imax, jmax, entry.nlevs);
         const std::size_t level_size = static_cast<std::size_t>(imax) * static_cast<std::size_t>(jmax);
-        if (entry.nharm == mnwv2) {
+        if (entry.nharm == mnwv2 && !has_tables(mend)) {
+            // A spectral field of a truncation without tables: its records are passed
+            // over with a status, so the later fields still come from their own records,
+            // and its levels stay zero.
+            io::write_free(stdout_unit, myname_, no_coefficients, "[" + std::string(common::trim_right(bfile.ffct)) + " ], ",
+                           -1);
+            if (istat) *istat = -1;
+            for (std::ptrdiff_t level = 1; level <= entry.nlevs; ++level) read_level({});
+        } else if (entry.nharm == mnwv2) {
             common::Array<float, 1> bufs(mnwv2);
             common::Array<double, 1> bufx(mnwv2);
             common::Array<double, 2> bufw(imax, jmax);

@@ -5,6 +5,7 @@
 // latitudes and 12 reals per spectral level.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -109,21 +110,32 @@ protected:
         io::close_unit(unit);
     }
 
-    // Writes f.dir (truncation 2, two layers, the given directory lines) and f.fct, and
-    // opens the set for reading.
-    void open_set(const std::vector<std::string>& fields, const std::vector<Record>& records, int date_bytes = 40) {
+    // Writes f.dir (two layers, the given directory lines, line 2 as `line2` gives it)
+    // and f.fct, and opens the set for reading; returns the open's status.
+    int open_with_line2(const std::string& line2, const std::vector<std::string>& fields,
+                        const std::vector<Record>& records, int date_bytes = 40) {
         DirFile d;
-        d.line2.mmax = 3;
         d.line2.kmax_first = d.line2.kmax = 2;
         d.thickness = {" 0.5 0.5"};
         d.fields = fields;
-        write_file("f.dir", d.text());
+        std::string text = d.text();
+        const std::size_t line2_start = text.find('\n') + 1;
+        text.replace(line2_start, text.find('\n', line2_start) - line2_start, line2);
+        write_file("f.dir", text);
         write_fct(records, date_bytes);
         f.ffct = common::fixed("f.fct", 1024);
         f.fdir = common::fixed("f.dir", 1024);
         int st = 99;
         capture_stdout([&] { QEM_Open(f, "r", &st); });
-        ASSERT_EQ(st, 0);
+        return st;
+    }
+
+    // The usual set: truncation 2 (mmax 3).
+    void open_set(const std::vector<std::string>& fields, const std::vector<Record>& records, int date_bytes = 40) {
+        Line2 line2;
+        line2.mmax = 3;
+        line2.kmax_first = line2.kmax = 2;
+        ASSERT_EQ(open_with_line2(line2.text(), fields, records, date_bytes), 0);
         ASSERT_EQ(f.head.imax, kImax);
         ASSERT_EQ(f.head.jmax, kJmax);
     }
@@ -542,6 +554,105 @@ TEST_F(FieldReader, ReadFldsOnAFileEndingEarly) {
             for (float v : e->grid) EXPECT_EQ(v, 0.0f);
         QEM_Close(f);
     }
+}
+
+// ---------------------------------------------------------------- truncations without tables
+
+// Line 2 of a two-layer set whose columns 17-21 hold `mmax_field`.
+std::string line2_with_mmax(const std::string& mmax_field) {
+    Line2 line2;
+    line2.kmax_first = line2.kmax = 2;
+    std::string text = line2.text();
+    text.replace(16, 5, mmax_field);
+    return text;
+}
+
+// Below truncation 0 there are no coefficients: the grid is 2 x 2 and a spectral level
+// holds (mend+1)(mend+2) reals, 0 for mmax 0 and -1, 2 for mmax -2.  Asking for such a
+// level on the grid fails before anything is read; grid fields still read as stored.
+TEST_F(FieldReader, TruncationWithoutCoefficientsRefusesTheSynthesisOnly) {
+    struct Case {
+        const char* what;
+        std::string mmax_field;
+        int nharm;
+    };
+    const Case cases[] = {
+        {"mmax 0", "    0", 0},
+        {"blank mmax field", "     ", 0},
+        {"mmax -1", "   -1", 0},
+        {"mmax -2", "   -2", 2},
+    };
+    const std::string refused = " :: DGetFLD_1D( ... ): error, no coefficients ::[f.fct ], " + int12(-1) + "\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Record spectral(static_cast<std::size_t>(c.nharm), 3.0f);
+        ASSERT_EQ(open_with_line2(line2_with_mmax(c.mmax_field),
+                                  {field_line("SPEC", "PROD", c.nharm, 2, 40), field_line("PSFC", "PROD", 4, 1, 1)},
+                                  {spectral, spectral, marked(2, 1, 4)}),
+                  0);
+        ASSERT_EQ(f.head.imax, 2);
+        ASSERT_EQ(f.head.jmax, 2);
+
+        int st = 99;
+        common::Array<double, 1> grd;
+        std::string out = capture_stdout([&] { grd = read1("spec", 2, 4, &st); });
+        EXPECT_EQ(out, refused);
+        EXPECT_EQ(st, -1);
+        for (double v : grd) EXPECT_EQ(v, 42.0);  // untouched
+
+        // The 4-byte and two-dimensional front ends pass the refusal on.
+        common::Array<float, 2> g(2, 2);
+        g.fill(7.0f);
+        st = 99;
+        out = capture_stdout([&] { SGetFLD_2D(f, "spec", 1, g, &st); });
+        EXPECT_EQ(out, refused);
+        EXPECT_EQ(st, -1);
+        for (float v : g) EXPECT_EQ(v, 7.0f);
+
+        // A grid field of the same set, and the spectral record asked for raw.
+        st = 99;
+        grd = read1("psfc", 1, 4, &st);
+        EXPECT_EQ(st, 0);
+        const Record stored = marked(2, 1, 4);
+        for (int l = 1; l <= 4; ++l) EXPECT_EQ(grd(l), stored[static_cast<std::size_t>(l - 1)]);
+        if (c.nharm > 0) {
+            st = 99;
+            grd = read1("spec", 1, c.nharm, &st);
+            EXPECT_EQ(st, 0);
+            for (double v : grd) EXPECT_EQ(v, 3.0);
+        }
+
+        // Every field at once: the spectral field's records are passed over, its levels
+        // stay zero, and the grid field comes from its own record.
+        st = 99;
+        out = capture_stdout([&] { ReadFLDS_(f, &st); });
+        EXPECT_EQ(out, " :: ReadFLDS_( ... ): error, no coefficients ::[f.fct ], " + int12(-1) + "\n");
+        EXPECT_EQ(st, -1);
+        const qem_fld* spec = f.root.get();
+        ASSERT_EQ(spec->grid.extent(3), 2);
+        for (float v : spec->grid) EXPECT_EQ(v, 0.0f);
+        const qem_fld* psfc = spec->next.get();
+        for (int l = 1; l <= 4; ++l)
+            EXPECT_EQ(psfc->grid((l - 1) % 2 + 1, (l - 1) / 2 + 1, 1), stored[static_cast<std::size_t>(l - 1)]);
+        QEM_Close(f);
+    }
+}
+
+// A truncation too large for 4-byte sizes is refused by the directory reader; reading
+// from the set afterwards builds no synthesis tables (they alone would take tens of
+// gigabytes) and hands grid records over as stored.
+TEST_F(FieldReader, RefusedLargeTruncationBuildsNoTables) {
+    const int st = open_with_line2(line2_with_mmax("99999"), {field_line("PSFC", "PROD", 4, 1, 1)}, {marked(2, 1, 4)});
+    ASSERT_EQ(st, EOVERFLOW);
+    ASSERT_EQ(f.head.imax, 0);
+    int rst = 99;
+    const common::Array<double, 1> grd = read1("psfc", 1, 4, &rst);
+    EXPECT_EQ(rst, 0);
+    const Record stored = marked(2, 1, 4);
+    for (int l = 1; l <= 4; ++l) EXPECT_EQ(grd(l), stored[static_cast<std::size_t>(l - 1)]);
+    rst = 99;
+    EXPECT_EQ(capture_stdout([&] { ReadFLDS_(f, &rst); }), "");
+    EXPECT_EQ(rst, 0);
 }
 
 }  // namespace
