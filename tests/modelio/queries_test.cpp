@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "transforms/InputParameters.h"
 
 namespace {
 
@@ -160,6 +161,47 @@ TEST_F(Queries, WCoordCopiesLatitudesSouthToNorth) {
     QEM_GetWCoord(f, "clon   ", lon, &st);
     EXPECT_EQ(lon[0], 1.0f);
     EXPECT_EQ(st, 5);
+}
+
+// Each name gives its own array: the grid's longitudes and latitudes (latitudes south to
+// north) and their cosines and sines, in 8 bytes rounded once to 4.  The degrees-to-radians
+// divisor is the 4-byte 57.29578 widened, not 180/pi.
+TEST_F(Queries, WCoordGivesEachArrayByItsName) {
+    constexpr double rd8 = 57.295780181884766;
+    const int imax = 64, jmax = 32;
+    ASSERT_EQ(InputParameters::flat.size(), jmax);
+    std::vector<double> lon(imax), lat(jmax);
+    for (int i = 0; i < imax; ++i) lon[i] = i * (360.0 / imax);
+    for (int j = 0; j < jmax; ++j) lat[j] = InputParameters::flat(jmax - j);  // south to north
+    ASSERT_LT(lat[0], 0.0);
+    const auto as_float = [](const std::vector<double>& v, double (*fn)(double), double divisor) {
+        std::vector<float> r;
+        for (double x : v) r.push_back(static_cast<float>(fn ? fn(x / divisor) : x));
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"rlon", as_float(lon, nullptr, 1.0)},
+        {"clon", as_float(lon, [](double x) { return std::cos(x); }, rd8)},
+        {"slon", as_float(lon, [](double x) { return std::sin(x); }, rd8)},
+        {"rlat", as_float(lat, nullptr, 1.0)},
+        {"clat", as_float(lat, [](double x) { return std::cos(x); }, rd8)},
+        {"slat", as_float(lat, [](double x) { return std::sin(x); }, rd8)},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> got(c.expected.size(), 99.0f);
+        int st = 5;
+        EXPECT_EQ(capture_stdout([&] { QEM_GetWCoord(f, c.name, got, &st); }), "") << c.name;
+        EXPECT_EQ(st, 5) << c.name;
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+    // Spot values that tell the arrays apart by hand: column 17 lies at 90 degrees.
+    EXPECT_EQ(cases[0].expected[16], 90.0f);
+    EXPECT_EQ(cases[2].expected[16], 1.0f);
+    EXPECT_LT(std::fabs(cases[1].expected[16]), 1e-6f);
 }
 
 TEST_F(Queries, WCoordSizeMismatch) {
