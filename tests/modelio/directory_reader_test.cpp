@@ -24,6 +24,19 @@ protected:
 
 std::string name40(const std::string& s) { return common::fixed(s, 40); }
 
+// A header read that stopped before the grid: header lines, dates and the sigmas of four
+// layers are set; the grid sizes of a fresh record stay 0 and no coordinates exist.
+void expect_header_without_grid(const qemfile& f, int mmax) {
+    EXPECT_EQ(f.head.kmax, 4);
+    EXPECT_EQ(f.head.mmax, mmax);
+    EXPECT_EQ(f.head.sigint.size(), 5);
+    EXPECT_EQ(f.head.imax, 0);
+    EXPECT_EQ(f.head.jmax, 0);
+    EXPECT_EQ(f.head.mnwv2, 0);
+    for (const auto* a : {&f.head.rlon, &f.head.clon, &f.head.slon, &f.head.rlat, &f.head.clat, &f.head.slat})
+        EXPECT_FALSE(a->allocated());
+}
+
 TEST_F(DirectoryReader, TwentyEightLayersTakeSixLines) {
     DirFile d;
     d.line2.kmax_first = d.line2.kmax = 28;
@@ -190,15 +203,7 @@ TEST_F(DirectoryReader, MalformedDirectoryLineStopsTheRead) {
     EXPECT_EQ(hst, io::kBadValue);
     EXPECT_EQ(out, sigma_block(4, "1.00000000") + "!!! wrong header file " + fdir + "\n" + std::to_string(hst) + "\n");
 
-    // Header lines, dates and sigmas are set; the grid is not.
-    EXPECT_EQ(f.head.kmax, 4);
-    EXPECT_EQ(f.head.mmax, 22);
-    EXPECT_EQ(f.head.sigint.size(), 5);
-    EXPECT_EQ(f.head.imax, 0);
-    EXPECT_EQ(f.head.jmax, 0);
-    EXPECT_EQ(f.head.mnwv2, 0);
-    for (const auto* a : {&f.head.rlon, &f.head.clon, &f.head.slon, &f.head.rlat, &f.head.clat, &f.head.slat})
-        EXPECT_FALSE(a->allocated());
+    expect_header_without_grid(f, 22);
     // One filled entry, then the entry that was being read with what the read stored.
     EXPECT_EQ(f.fcount, 1);
     EXPECT_EQ(f.root->name, name40("TEMP"));
@@ -239,14 +244,7 @@ TEST_F(DirectoryReader, TruncationTooLargeForFourByteSizesIsRefused) {
         std::snprintf(open_line, sizeof open_line, "Open_( ... )  error to get Header of QEM file%3d\n", EOVERFLOW);
         EXPECT_EQ(out, sigma_block(4, "1.00000000") + "!!! wrong header file " + fdir + "\n" +
                            std::to_string(EOVERFLOW) + "\n" + open_line);
-        EXPECT_EQ(g.head.mmax, mmax);
-        EXPECT_EQ(g.head.kmax, 4);
-        EXPECT_EQ(g.head.sigint.size(), 5);
-        EXPECT_EQ(g.head.imax, 0);
-        EXPECT_EQ(g.head.jmax, 0);
-        EXPECT_EQ(g.head.mnwv2, 0);
-        for (const auto* a : {&g.head.rlon, &g.head.clon, &g.head.slon, &g.head.rlat, &g.head.clat, &g.head.slat})
-            EXPECT_FALSE(a->allocated());
+        expect_header_without_grid(g, mmax);
         EXPECT_EQ(g.fcount, 2);
         EXPECT_EQ(g.flds, g.root->next->next.get());
         QEM_Close(g);
