@@ -3,15 +3,27 @@
 
 #include "io/record_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -266,6 +278,107 @@ TEST_F(RecordFileTest, EightByteValuesFiveFromA40ByteRecord) {
         io::close_unit(30);
     }
 }
+
+// Hands `bytes` to whoever opens the named pipe `path` for reading, from a thread of its
+// own: a unit that cannot seek, read as the data arrive.
+class PipeFeeder {
+public:
+    PipeFeeder(const std::string& path, Bytes bytes) : path_(path) {
+        if (::mkfifo(path.c_str(), 0600) != 0) return;
+        made_ = true;
+        thread_ = std::thread([this, data = std::move(bytes)] {
+            // Subtle: with SIGPIPE blocked, a reader that stops early makes the write fail
+            // instead of ending the test program.
+            sigset_t pipe_signal;
+            sigemptyset(&pipe_signal);
+            sigaddset(&pipe_signal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+            for (std::size_t done = 0; fd >= 0 && done < data.size();) {
+                const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+                if (n <= 0 && errno != EINTR) break;
+                if (n > 0) done += static_cast<std::size_t>(n);
+            }
+            if (fd >= 0) ::close(fd);
+            done_ = true;
+        });
+    }
+    ~PipeFeeder() {
+        if (!made_) return;
+        // Takes what the reader left, so that the writer always gets to its end.
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        char sink[4096];
+        while (!done_) {
+            if (fd < 0 || ::read(fd, sink, sizeof sink) <= 0) std::this_thread::yield();
+        }
+        thread_.join();
+        if (fd >= 0) ::close(fd);
+    }
+    PipeFeeder(const PipeFeeder&) = delete;
+    PipeFeeder& operator=(const PipeFeeder&) = delete;
+
+    bool made() const { return made_; }
+
+private:
+    std::string path_;
+    bool made_ = false;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// A last record larger than the reader's read-ahead buffer that ends exactly where the
+// file ends: passing over it or reading from its front succeeds, and only the next
+// operation meets the end.
+struct BigLastCase {
+    const char* name;
+    bool pipe;
+    int asked;  // values read from the record; -1: the record is skipped
+};
+
+void PrintTo(const BigLastCase& c, std::ostream* os) { *os << c.name; }
+
+class BigLastRecordTest : public RecordFileTest, public ::testing::WithParamInterface<BigLastCase> {};
+
+TEST_P(BigLastRecordTest, OnlyTheNextOperationMeetsTheEnd) {
+    const BigLastCase& c = GetParam();
+    const std::vector<float> big = iota_floats(100000, -3.0f);  // 400000 data bytes
+    const Bytes bytes = Builder{true}.record({1.0f}).record(big).bytes;
+    for (bool next_is_skip : {false, true}) {
+        SCOPED_TRACE(next_is_skip ? "then a skip" : "then a read");
+        std::optional<PipeFeeder> feeder;
+        if (c.pipe) {
+            std::filesystem::remove(path("r.pipe"));
+            feeder.emplace(path("r.pipe"), bytes);
+            ASSERT_TRUE(feeder->made());
+            open(30, "r.pipe", FileStatus::Old, Action::Read, ByteOrder::Big);
+        } else {
+            open_bytes(bytes, ByteOrder::Big);
+        }
+        std::vector<float> first(1);
+        ASSERT_EQ(read_floats(first), 0);
+        EXPECT_EQ(first[0], 1.0f);
+        if (c.asked < 0) {
+            EXPECT_EQ(skip(), 0);
+        } else {
+            std::vector<float> front(static_cast<std::size_t>(c.asked), 0.0f);
+            EXPECT_EQ(read_floats(front), 0);
+            EXPECT_TRUE(std::equal(front.begin(), front.end(), big.begin()));
+        }
+        std::vector<float> after(1, 7.0f);
+        EXPECT_EQ(next_is_skip ? skip() : read_floats(after), io::kEndOfFile);
+        EXPECT_EQ(after[0], 7.0f);
+        io::close_unit(30);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, BigLastRecordTest,
+                         ::testing::Values(BigLastCase{"FileSkipped", false, -1},
+                                           BigLastCase{"FileFirstValues", false, 3},
+                                           BigLastCase{"FileWhole", false, 100000},
+                                           BigLastCase{"PipeSkipped", true, -1},
+                                           BigLastCase{"PipeFirstValues", true, 3},
+                                           BigLastCase{"PipeWhole", true, 100000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A file that ends at each place inside its second record.
 struct CutCase {
@@ -602,20 +715,19 @@ TEST_P(SubrecordCutTest, CutsOnlyBetweenValuesAndReadsBack) {
         expected.record({5.0f});
         EXPECT_EQ(get_bytes("w.bin"), expected.bytes);
 
-        open(31, "w.bin", FileStatus::Old, Action::Read, order);
+        open(30, "w.bin", FileStatus::Old, Action::Read, order);
         std::vector<std::vector<unsigned char>> back(c.items.size());
         std::vector<io::ReadItem> targets;
         for (std::size_t k = 0; k < c.items.size(); ++k) {
             back[k].assign(host[k].size(), 0xEE);
             targets.push_back({back[k].data(), c.items[k].second, c.items[k].first});
         }
-        ASSERT_EQ(io::read_record(31, targets), 0);
+        ASSERT_EQ(io::read_record(30, targets), 0);
         EXPECT_EQ(back, host);
-        float next = 0.0f;
-        const io::ReadItem after = io::read_into(next);
-        ASSERT_EQ(io::read_record(31, std::span<const io::ReadItem>(&after, 1)), 0);
-        EXPECT_EQ(next, 5.0f);
-        io::close_unit(31);
+        std::vector<float> next(1);
+        EXPECT_EQ(read_floats(next), 0);
+        EXPECT_EQ(next[0], 5.0f);
+        io::close_unit(30);
     }
 }
 
