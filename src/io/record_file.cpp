@@ -202,10 +202,49 @@ int read_items(Unit& u, std::span<const ReadItem> items) {
     return skip_rest_of_record(u, remaining, more);
 }
 
+// Where the sub-records of a record end.  Every sub-record but the last holds the limit's
+// bytes cut down to the last boundary between two of the record's values, so no value is
+// ever split: each item has its own value width, and a cut is placed by the item it falls in.
+class SubrecordCuts {
+public:
+    SubrecordCuts(std::span<const WriteItem> items, std::int64_t total, std::int64_t limit)
+        : items_(items), total_(total), limit_(limit) {}
+
+    // The data bytes of the sub-record that starts `start` bytes into the record (always
+    // a value boundary).
+    std::int64_t size_from(std::int64_t start) {
+        if (total_ - start <= limit_) return total_ - start;
+        const std::int64_t target = start + limit_;  // the furthest the cut may lie; < total_
+        // The cuts only move forward, so the item holding the target is searched for from
+        // where the last search ended.
+        while (item_begin_ + item_bytes(item_) <= target) {
+            item_begin_ += item_bytes(item_);
+            ++item_;
+        }
+        const std::int64_t width = items_[item_].width;
+        std::int64_t cut = item_begin_ + (target - item_begin_) / width * width;
+        // Subtle: a value wider than the limit (only with a test threshold) gets a
+        // sub-record of its own rather than none.
+        if (cut <= start) cut = start + width;
+        return cut - start;
+    }
+
+private:
+    std::int64_t item_bytes(std::size_t i) const {
+        return static_cast<std::int64_t>(items_[i].count) * items_[i].width;
+    }
+
+    std::span<const WriteItem> items_;
+    std::int64_t total_;
+    std::int64_t limit_;
+    std::size_t item_ = 0;         // the item holding the last cut's target
+    std::int64_t item_begin_ = 0;  // its first byte in the record
+};
+
 // Writes the data bytes of one record, cutting them into the planned sub-records.
 class FramedWriter {
 public:
-    FramedWriter(Unit& u, std::int64_t total, std::int64_t sub_bytes) : u_(u), total_(total), sub_bytes_(sub_bytes) {}
+    FramedWriter(Unit& u, std::int64_t total, SubrecordCuts cuts) : u_(u), total_(total), cuts_(cuts) {}
 
     int begin() { return open_sub(); }
 
@@ -230,7 +269,7 @@ public:
 
 private:
     int open_sub() {
-        size_ = std::min(sub_bytes_, total_ - written_);
+        size_ = cuts_.size_from(written_);
         written_ += size_;
         left_ = size_;
         const bool more = written_ < total_;
@@ -248,7 +287,7 @@ private:
 
     Unit& u_;
     std::int64_t total_;
-    std::int64_t sub_bytes_;
+    SubrecordCuts cuts_;
     std::int64_t written_ = 0;  // data bytes of the sub-records opened so far
     std::int64_t size_ = 0;     // data bytes of the current sub-record
     std::int64_t left_ = 0;     // of those, not yet written
@@ -256,22 +295,12 @@ private:
 
 int write_items(Unit& u, std::span<const WriteItem> items) {
     std::int64_t total = 0;
-    int widest = 1;
-    for (const WriteItem& item : items) {
-        total += static_cast<std::int64_t>(item.count) * item.width;
-        if (item.count > 0) widest = std::max(widest, item.width);
-    }
-    // Subtle: with items of several widths the sub-records are cut to whole values of
-    // the widest one; a narrower value before it may still leave a value straddling.
-    std::int64_t sub_bytes = total;
-    if (total >= g_subrecord_threshold) {
-        sub_bytes = (g_subrecord_threshold - 1) / widest * widest;
-        if (sub_bytes < widest) sub_bytes = widest;
-    }
+    for (const WriteItem& item : items) total += static_cast<std::int64_t>(item.count) * item.width;
+    const std::int64_t limit = total >= g_subrecord_threshold ? g_subrecord_threshold - 1 : total;
 
     int status = detail::begin_write(u);
     if (status != 0) return status;
-    FramedWriter out(u, total, sub_bytes);
+    FramedWriter out(u, total, SubrecordCuts(items, total, limit));
     status = out.begin();
     static std::vector<char> scratch;
     for (const WriteItem& item : items) {

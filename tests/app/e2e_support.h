@@ -57,10 +57,10 @@ inline void write_file(const fs::path& p, const std::string& bytes) {
 
 // Runs `binary` with `args` in `dir`; standard output and error are collected apart.
 inline RunResult run_in(const fs::path& dir, const std::string& binary, const std::vector<std::string>& args = {}) {
-    const fs::path capture = fs::temp_directory_path() / ("qvcheck_capture_" + std::to_string(::getpid()));
-    fs::create_directories(capture);
-    const fs::path out_path = capture / "out", err_path = capture / "err";
+    const TempDir capture{"qvcheck_capture"};
     RunResult result;
+    if (capture.path().empty()) return result;
+    const fs::path out_path = capture / "out", err_path = capture / "err";
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(200);
@@ -77,7 +77,6 @@ inline RunResult run_in(const fs::path& dir, const std::string& binary, const st
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     result.out = read_file(out_path);
     result.err = read_file(err_path);
-    fs::remove_all(capture);
     return result;
 }
 

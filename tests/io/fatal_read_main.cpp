@@ -3,14 +3,24 @@
 // anything ("normal") or makes a read past the end of a record file that checks no
 // status ("fatal").  Two more modes write the two lines and then end normally: "message"
 // after one line on standard error, "full" after a record written to /dev/full on a unit
-// it leaves open.  It works in the current directory.
+// it leaves open.  Mode "streams" writes nothing but lines taking turns on standard error
+// and standard output, the last one left for the end of the run to write out.  It works
+// in the current directory.
 
 #include <cstring>
 
+#include "io/free_form.h"
 #include "io/record_file.h"
 #include "io/units.h"
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "streams") == 0) {
+        io::write_line(io::kStdErr, "E1");
+        io::write_free(io::kStdOut, "O1");
+        io::write_free(io::kStdErr, "E2");
+        io::write_line(io::kStdOut, "O2");
+        return 0;
+    }
     const bool fatal = argc > 1 && std::strcmp(argv[1], "fatal") == 0;
 
     io::write_line(io::kStdOut, "first line");

@@ -23,8 +23,12 @@ protected:
     // Runs the program in the temporary directory, its standard output going to `out`;
     // returns its exit status.
     int run(const std::string& mode, const std::string& out = "stdout.txt") {
-        const std::string command = "cd '" + dir_.string() + "' && '" + QV_FATAL_READ_MAIN + "' " + mode + " > " +
-                                    out + " 2> stderr.txt";
+        return run_redirected(mode, "> " + out + " 2> stderr.txt");
+    }
+    // The same with the shell redirections `redirect`.
+    int run_redirected(const std::string& mode, const std::string& redirect) {
+        const std::string command =
+            "cd '" + dir_.string() + "' && '" + QV_FATAL_READ_MAIN + "' " + mode + " " + redirect;
         const int raw = std::system(command.c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
@@ -54,6 +58,28 @@ TEST_F(EndOfRunTest, ReturningFromMainFlushesAndClosesEveryUnit) {
     EXPECT_EQ(get_text("out.txt"), "kept text\n");
     EXPECT_EQ(get_bytes("out.bin"), (io_test::Bytes{0, 0, 0, 4, 0x3F, 0x80, 0, 0, 0, 0, 0, 4}));
 }
+
+// Lines on standard error and standard output keep the order they were written in when
+// both streams end in one file, whichever stream the file was opened for, or in one pipe.
+struct RedirectionCase {
+    const char* name;
+    const char* redirect;
+};
+
+void PrintTo(const RedirectionCase& c, std::ostream* os) { *os << c.redirect; }
+
+class OneFileForBothStreamsTest : public EndOfRunTest, public ::testing::WithParamInterface<RedirectionCase> {};
+
+TEST_P(OneFileForBothStreamsTest, KeepsTheOrderOfTheLines) {
+    ASSERT_EQ(run_redirected("streams", GetParam().redirect), 0);
+    EXPECT_EQ(get_text("both.txt"), "E1\n O1\n E2\nO2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirections, OneFileForBothStreamsTest,
+                         ::testing::Values(RedirectionCase{"OutputFile", "> both.txt 2>&1"},
+                                           RedirectionCase{"ErrorFile", "2> both.txt 1>&2"},
+                                           RedirectionCase{"Pipe", "2>&1 | cat > both.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Output that cannot be written (a full device) is never lost silently at the normal
 // end of a run: the end fails with the file-error diagnostic and status 127.

@@ -259,6 +259,12 @@ TEST(FormatLines, StatementsOfTheReportAndTheMessages) {
         // An integer under F is the equal real; a text under I or F fills the field.
         {"(F6.1)", {integer(3)}, {"   3.0"}},
         {"(I3,F4.1)", {text("x"), text("y")}, {"*******"}},
+        // One decimal: the zero before the point gives way only when the field is one short.
+        {"(F3.1)", {real(0.5)}, {"0.5"}},
+        {"(F2.1)", {real(0.5)}, {".5"}},
+        {"(F2.1)", {real(0.04)}, {".0"}},
+        {"(F3.1)", {real(-0.5)}, {"-.5"}},
+        {"(F2.1)", {real(-0.5)}, {"**"}},
     };
     for (const StatementCase& c : cases) {
         int status = -7;

@@ -3,15 +3,28 @@
 
 #include "io/record_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "io/units.h"
@@ -265,6 +278,107 @@ TEST_F(RecordFileTest, EightByteValuesFiveFromA40ByteRecord) {
         io::close_unit(30);
     }
 }
+
+// Hands `bytes` to whoever opens the named pipe `path` for reading, from a thread of its
+// own: a unit that cannot seek, read as the data arrive.
+class PipeFeeder {
+public:
+    PipeFeeder(const std::string& path, Bytes bytes) : path_(path) {
+        if (::mkfifo(path.c_str(), 0600) != 0) return;
+        made_ = true;
+        thread_ = std::thread([this, data = std::move(bytes)] {
+            // Subtle: with SIGPIPE blocked, a reader that stops early makes the write fail
+            // instead of ending the test program.
+            sigset_t pipe_signal;
+            sigemptyset(&pipe_signal);
+            sigaddset(&pipe_signal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+            for (std::size_t done = 0; fd >= 0 && done < data.size();) {
+                const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+                if (n <= 0 && errno != EINTR) break;
+                if (n > 0) done += static_cast<std::size_t>(n);
+            }
+            if (fd >= 0) ::close(fd);
+            done_ = true;
+        });
+    }
+    ~PipeFeeder() {
+        if (!made_) return;
+        // Takes what the reader left, so that the writer always gets to its end.
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        char sink[4096];
+        while (!done_) {
+            if (fd < 0 || ::read(fd, sink, sizeof sink) <= 0) std::this_thread::yield();
+        }
+        thread_.join();
+        if (fd >= 0) ::close(fd);
+    }
+    PipeFeeder(const PipeFeeder&) = delete;
+    PipeFeeder& operator=(const PipeFeeder&) = delete;
+
+    bool made() const { return made_; }
+
+private:
+    std::string path_;
+    bool made_ = false;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// A last record larger than the reader's read-ahead buffer that ends exactly where the
+// file ends: passing over it or reading from its front succeeds, and only the next
+// operation meets the end.
+struct BigLastCase {
+    const char* name;
+    bool pipe;
+    int asked;  // values read from the record; -1: the record is skipped
+};
+
+void PrintTo(const BigLastCase& c, std::ostream* os) { *os << c.name; }
+
+class BigLastRecordTest : public RecordFileTest, public ::testing::WithParamInterface<BigLastCase> {};
+
+TEST_P(BigLastRecordTest, OnlyTheNextOperationMeetsTheEnd) {
+    const BigLastCase& c = GetParam();
+    const std::vector<float> big = iota_floats(100000, -3.0f);  // 400000 data bytes
+    const Bytes bytes = Builder{true}.record({1.0f}).record(big).bytes;
+    for (bool next_is_skip : {false, true}) {
+        SCOPED_TRACE(next_is_skip ? "then a skip" : "then a read");
+        std::optional<PipeFeeder> feeder;
+        if (c.pipe) {
+            std::filesystem::remove(path("r.pipe"));
+            feeder.emplace(path("r.pipe"), bytes);
+            ASSERT_TRUE(feeder->made());
+            open(30, "r.pipe", FileStatus::Old, Action::Read, ByteOrder::Big);
+        } else {
+            open_bytes(bytes, ByteOrder::Big);
+        }
+        std::vector<float> first(1);
+        ASSERT_EQ(read_floats(first), 0);
+        EXPECT_EQ(first[0], 1.0f);
+        if (c.asked < 0) {
+            EXPECT_EQ(skip(), 0);
+        } else {
+            std::vector<float> front(static_cast<std::size_t>(c.asked), 0.0f);
+            EXPECT_EQ(read_floats(front), 0);
+            EXPECT_TRUE(std::equal(front.begin(), front.end(), big.begin()));
+        }
+        std::vector<float> after(1, 7.0f);
+        EXPECT_EQ(next_is_skip ? skip() : read_floats(after), io::kEndOfFile);
+        EXPECT_EQ(after[0], 7.0f);
+        io::close_unit(30);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, BigLastRecordTest,
+                         ::testing::Values(BigLastCase{"FileSkipped", false, -1},
+                                           BigLastCase{"FileFirstValues", false, 3},
+                                           BigLastCase{"FileWhole", false, 100000},
+                                           BigLastCase{"PipeSkipped", true, -1},
+                                           BigLastCase{"PipeFirstValues", true, 3},
+                                           BigLastCase{"PipeWhole", true, 100000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A file that ends at each place inside its second record.
 struct CutCase {
@@ -536,9 +650,111 @@ TEST_F(RecordFileTest, SubRecordChainsOfEightByteValues) {
     EXPECT_EQ(get_bytes("w.bin"), b.bytes);
 }
 
+// Records of several value widths: every sub-record but the last holds the threshold less
+// one byte, cut down to the last boundary between two of the record's values.
+struct SubrecordCase {
+    const char* name;
+    std::int64_t threshold;
+    std::vector<std::pair<int, std::size_t>> items;  // value width, number of values
+    std::vector<std::uint32_t> pieces;               // data bytes of each sub-record, by hand
+};
+
+void PrintTo(const SubrecordCase& c, std::ostream* os) { *os << c.name; }
+
+class SubrecordCutTest : public RecordFileTest, public ::testing::WithParamInterface<SubrecordCase> {
+protected:
+    // Values whose bytes differ from item to item and from value to value, so that a
+    // misplaced byte shows.
+    static std::uint64_t value(std::size_t item, std::size_t i) {
+        return 0x0102030405060708u * (item + 1) + 0x1011121314151617u * i;
+    }
+};
+
+TEST_P(SubrecordCutTest, CutsOnlyBetweenValuesAndReadsBack) {
+    const SubrecordCase& c = GetParam();
+    // The items' values in the host's order, and the data bytes they make in the file.
+    std::vector<std::vector<unsigned char>> host(c.items.size());
+    std::vector<io::WriteItem> items;
+    for (bool big : {true, false}) {
+        SCOPED_TRACE(big ? "big" : "little");
+        Bytes data;
+        items.clear();
+        for (std::size_t k = 0; k < c.items.size(); ++k) {
+            const auto [width, count] = c.items[k];
+            host[k].assign(static_cast<std::size_t>(width) * count, 0);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint64_t v = value(k, i);
+                unsigned char* at = host[k].data() + i * static_cast<std::size_t>(width);
+                if (width == 1) *at = static_cast<unsigned char>(v);
+                if (width == 4) {
+                    const auto v4 = static_cast<std::uint32_t>(v);
+                    std::memcpy(at, &v4, 4);
+                }
+                if (width == 8) std::memcpy(at, &v, 8);
+                append_uint(data, v, width, big);
+            }
+            items.push_back({host[k].data(), count, width});
+        }
+
+        io::set_subrecord_threshold_for_testing(c.threshold);
+        const ByteOrder order = big ? ByteOrder::Big : ByteOrder::Little;
+        open(31, "w.bin", FileStatus::Replace, Action::Write, order);
+        ASSERT_EQ(io::write_record(31, items), 0);
+        write_floats(31, {5.0f});
+        io::close_unit(31);
+        io::set_subrecord_threshold_for_testing(io::kSubrecordThreshold);
+
+        Builder expected{big};
+        std::size_t from = 0;
+        for (std::size_t p = 0; p < c.pieces.size(); ++p) {
+            const std::uint32_t n = c.pieces[p];
+            expected.len(n | (p + 1 < c.pieces.size() ? kTop : 0)).raw(data, from, from + n).len(n | (p > 0 ? kTop : 0));
+            from += n;
+        }
+        ASSERT_EQ(from, data.size());
+        expected.record({5.0f});
+        EXPECT_EQ(get_bytes("w.bin"), expected.bytes);
+
+        open(30, "w.bin", FileStatus::Old, Action::Read, order);
+        std::vector<std::vector<unsigned char>> back(c.items.size());
+        std::vector<io::ReadItem> targets;
+        for (std::size_t k = 0; k < c.items.size(); ++k) {
+            back[k].assign(host[k].size(), 0xEE);
+            targets.push_back({back[k].data(), c.items[k].second, c.items[k].first});
+        }
+        ASSERT_EQ(io::read_record(30, targets), 0);
+        EXPECT_EQ(back, host);
+        std::vector<float> next(1);
+        EXPECT_EQ(read_floats(next), 0);
+        EXPECT_EQ(next[0], 5.0f);
+        io::close_unit(30);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, SubrecordCutTest,
+    ::testing::Values(
+        // 4 + 80 bytes, pieces of at most 39: a cut at 39 would fall inside the fifth
+        // double (bytes 36 to 43), so the first piece ends at 36; the next may reach 75,
+        // inside the ninth double (68 to 75): 68.
+        SubrecordCase{"IntThenDoubles", 40, {{4, 1}, {8, 10}}, {36, 32, 16}},
+        // One width: whole values of it, 39 cut down to 32 and to 36.
+        SubrecordCase{"DoublesOnly", 40, {{8, 10}}, {32, 32, 16}},
+        SubrecordCase{"FloatsOnly", 40, {{4, 20}}, {36, 36, 8}},
+        // Three characters shift every double boundary by 3: 19 is one.
+        SubrecordCase{"CharsThenDoubles", 20, {{1, 3}, {8, 4}}, {19, 16}},
+        // The second cut falls among the integers (24 to 44): 35 is cut down to 32.
+        SubrecordCase{"DoublesIntsChars", 20, {{8, 3}, {4, 5}, {1, 3}}, {16, 16, 15}},
+        // Exactly the threshold: 15 ends inside the second integer (12 to 15).
+        SubrecordCase{"DoubleThenIntsAtTheThreshold", 16, {{8, 1}, {4, 2}}, {12, 4}},
+        SubrecordCase{"DoubleThenIntsBelowTheThreshold", 17, {{8, 1}, {4, 2}}, {16}},
+        // A value wider than a whole piece still gets a piece of its own.
+        SubrecordCase{"AValueWiderThanAPiece", 5, {{4, 1}, {8, 1}}, {4, 8}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RecordFileTest, SubRecordChainsReadLikeOneRecord) {
-    // Chains laid out by hand, with a value straddling two sub-records (which a writer of
-    // mixed widths can produce), then a plain record.
+    // Chains laid out by hand, with a value straddling two sub-records (which this layer
+    // never writes, but a file from elsewhere may hold), then a plain record.
     for (bool big : {true, false}) {
         SCOPED_TRACE(big ? "big" : "little");
         Builder b{big};
@@ -588,7 +804,7 @@ TEST_F(RecordFileTest, ChainsWrittenAreReadBackWhateverTheThreshold) {
     io::set_subrecord_threshold_for_testing(24);
     open(31, "w.bin", FileStatus::New, Action::ReadWrite, ByteOrder::Big);
     const std::int32_t count = 3;
-    const std::array<double, 3> values{0.25, -8.0, 1e-300};  // 4 + 24 bytes: cut to 16-byte pieces
+    const std::array<double, 3> values{0.25, -8.0, 1e-300};  // 4 + 24 bytes: cut before the last double
     const io::WriteItem items[] = {io::write_from(count), io::write_from(std::span<const double>(values))};
     ASSERT_EQ(io::write_record(31, items), 0);
     write_floats(31, {5.0f});
@@ -607,12 +823,11 @@ TEST_F(RecordFileTest, ChainsWrittenAreReadBackWhateverTheThreshold) {
     EXPECT_EQ(v, 5.0f);
     io::close_unit(31);
 
-    // 28 bytes in pieces of 16 and 12: the middle double straddles the two.
-    Bytes minus8;
-    append_uint(minus8, std::bit_cast<std::uint64_t>(-8.0), 8, true);
+    // 28 bytes: a piece of 23 would end inside the last double, so the first piece stops
+    // before it.
     Builder expected{true};
-    expected.len(16 | kTop).i32(3).f64(0.25).raw(minus8, 0, 4).len(16);
-    expected.len(12).raw(minus8, 4, 8).f64(1e-300).len(12 | kTop);
+    expected.len(20 | kTop).i32(3).f64(0.25).f64(-8.0).len(20);
+    expected.len(8).f64(1e-300).len(8 | kTop);
     expected.record({5.0f});
     EXPECT_EQ(get_bytes("w.bin"), expected.bytes);
 }

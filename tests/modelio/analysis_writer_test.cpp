@@ -2,8 +2,6 @@
 // gathering of one rank (which must not touch MPI: this program never calls MPI_Init).
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +16,7 @@
 #include "common/fixed_text.h"
 #include "io/units.h"
 #include "modelio/sigio_QEMMod.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -48,14 +47,10 @@ std::string right12(int value) {
 class AnalysisWriter : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "anlwriterXXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(tmp_.path().empty());
+        dir_ = tmp_.path();
     }
-    void TearDown() override {
-        io::close_all();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { io::close_all(); }
 
     // A big-endian record file open for writing on a free unit.
     int open_record_file(const std::string& name, io::Action action = io::Action::Write) {
@@ -74,6 +69,7 @@ protected:
         return file_bytes(dir_ / name);
     }
 
+    test_common::TempDir tmp_{"anlwriter"};
     std::filesystem::path dir_;
 };
 
