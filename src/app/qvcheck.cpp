@@ -127,7 +127,7 @@ int run() {
     const double tvirt = level_field(tempvir, header, config.vname[2]);
     write_variable_line(2, config, kmax);
 
-    for (int r = 0; r < 2 * kmax; ++r) io::skip_record(bin_unit);
+    for (std::int64_t r = 0; r < 2 * std::int64_t{kmax}; ++r) io::skip_record(bin_unit);
 
     Array<float, 3> umiesp(common::for_overwrite, imax, jmax, kmax);
     const double uesp = level_field(umiesp, header, config.vname[5]);

@@ -3,32 +3,54 @@
 // Formulas index arrays as (i), (i, j) or (i, j, k) starting from 1, the way the
 // model's documentation writes them; the element (i, j, k) lives at offset
 // (i-1) + n1*((j-1) + n2*(k-1)).  Bounds are checked when NDEBUG is not defined.
+//
+// Storage is created without a status: when it cannot be had (its size does not fit
+// the address range, or the system refuses it), the process ends with status 127 after
+// flushing what was written and one diagnostic naming the extents and the byte count
+// (process_end.h).
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
-#include <memory>
+#include <cstdlib>
+#include <limits>
 #include <new>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "common/process_end.h"
+
 namespace common {
 
-// Allocator whose value-less construction default-initialises: a vector of floats
-// resized with it leaves the new elements unset instead of writing zeros over them.
+// Allocator of the arrays' storage.  Value-less construction default-initialises: a
+// vector of floats resized with it leaves the new elements unset instead of writing
+// zeros over them.
+// Subtle: the storage comes from malloc, not operator new.  A failed operator new goes to
+// the process's new handler, which cannot tell what was asked (and under AddressSanitizer
+// it is a sanitizer error whatever the options); a null from malloc comes back to the
+// array as std::bad_alloc, and the array names its extents.
 template <class T>
-struct DefaultInitAllocator : std::allocator<T> {
+struct ArrayAllocator {
+    static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment must suit the values");
+    using value_type = T;
+
+    ArrayAllocator() = default;
     template <class U>
-    struct rebind {
-        using other = DefaultInitAllocator<U>;
-    };
-    DefaultInitAllocator() = default;
-    template <class U>
-    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    ArrayAllocator(const ArrayAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+        void* p = std::malloc(n == 0 ? 1 : n * sizeof(T));
+        if (p == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+
     template <class U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(p)) U;
@@ -37,6 +59,8 @@ struct DefaultInitAllocator : std::allocator<T> {
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+
+    friend bool operator==(const ArrayAllocator&, const ArrayAllocator&) noexcept { return true; }
 };
 
 // Tag for storage that the caller fills completely before reading it (a record read
@@ -52,6 +76,7 @@ public:
     Array() { extent_.fill(0); }
 
     template <class... Extents>
+        requires(std::is_integral_v<Extents> && ...)
     explicit Array(Extents... extents) {
         resize(extents...);
     }
@@ -61,21 +86,40 @@ public:
         resize_for_overwrite(extents...);
     }
 
+    Array(const Array& other) : extent_(other.extent_), allocated_(other.allocated_) {
+        try {
+            data_ = other.data_;
+        } catch (const std::bad_alloc&) {
+            end_out_of_memory(byte_count());
+        }
+    }
+    Array& operator=(const Array& other) {
+        if (this != &other) {
+            extent_ = other.extent_;
+            try {
+                data_ = other.data_;
+            } catch (const std::bad_alloc&) {
+                end_out_of_memory(byte_count());
+            }
+            allocated_ = other.allocated_;
+        }
+        return *this;
+    }
+    Array(Array&&) noexcept = default;
+    Array& operator=(Array&&) noexcept = default;
+
     // Gives the array new storage of the given extents, every element value-initialised.
     template <class... Extents>
     void resize(Extents... extents) {
         set_extents(extents...);
-        data_.assign(count(), T{});
-        allocated_ = true;
+        allocate(true);
     }
 
     // As resize, but the elements are left unset: for storage the caller overwrites whole.
     template <class... Extents>
     void resize_for_overwrite(Extents... extents) {
         set_extents(extents...);
-        data_.clear();
-        data_.resize(count());
-        allocated_ = true;
+        allocate(false);
     }
 
 private:
@@ -86,10 +130,40 @@ private:
         for (std::ptrdiff_t& n : e) n = std::max<std::ptrdiff_t>(n, 0);
         extent_ = e;
     }
-    std::size_t count() const {
-        std::size_t total = 1;
-        for (int d = 0; d < Rank; ++d) total *= static_cast<std::size_t>(extent_[static_cast<std::size_t>(d)]);
+
+    // The storage's size in bytes, empty when it does not fit a std::size_t.
+    // Subtle: a zero extent makes the array empty, however large the others are.
+    std::optional<std::size_t> byte_count() const {
+        if (std::find(extent_.begin(), extent_.end(), 0) != extent_.end()) return 0;
+        std::size_t total = sizeof(T);
+        for (const std::ptrdiff_t n : extent_) {
+            const auto factor = static_cast<std::size_t>(n);
+            if (total > std::numeric_limits<std::size_t>::max() / factor) return std::nullopt;
+            total *= factor;
+        }
         return total;
+    }
+
+    // Storage for the extents set, value-initialised or left unset.
+    void allocate(bool value_initialise) {
+        const std::optional<std::size_t> bytes = byte_count();
+        if (!bytes || *bytes / sizeof(T) > data_.max_size()) end_out_of_memory(bytes);
+        const std::size_t count = *bytes / sizeof(T);
+        try {
+            if (value_initialise) {
+                data_.assign(count, T{});
+            } else {
+                data_.clear();
+                data_.resize(count);
+            }
+        } catch (const std::bad_alloc&) {
+            end_out_of_memory(bytes);
+        }
+        allocated_ = true;
+    }
+
+    [[noreturn]] void end_out_of_memory(std::optional<std::size_t> bytes) const {
+        fail_array_allocation(extent_, sizeof(T), bytes);
     }
 
 public:
@@ -145,7 +219,7 @@ private:
         return static_cast<std::size_t>((i - 1) + extent_[0] * ((j - 1) + extent_[1] * (k - 1)));
     }
 
-    std::vector<T, DefaultInitAllocator<T>> data_;
+    std::vector<T, ArrayAllocator<T>> data_;
     std::array<std::ptrdiff_t, Rank> extent_{};
     bool allocated_ = false;
 };

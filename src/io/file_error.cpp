@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/process_end.h"
 #include "io/unit_state.h"
 #include "io/units.h"
 
@@ -58,13 +59,7 @@ void fail_file_operation(std::string_view operation, int unit, int status, std::
     message += '\n';
 
     // Straight to the descriptor: the unit table may be what failed.
-    std::size_t done = 0;
-    while (done < message.size()) {
-        const ssize_t r = ::write(2, message.data() + done, message.size() - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        done += static_cast<std::size_t>(r);
-    }
+    common::write_to_standard_error(message);
     // Subtle: _exit, not exit: the exit handler would flush and close the units again,
     // and a failing close there would start a second diagnostic.
     ::_exit(127);

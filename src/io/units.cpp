@@ -16,6 +16,7 @@
 #endif
 #include <memory>
 
+#include "common/process_end.h"
 #include "io/file_error.h"
 #include "io/unit_state.h"
 
@@ -331,6 +332,14 @@ void swap_in_place(void* data, std::size_t count, int width) {
 void flush_all_quietly() {
     for (auto& [number, u] : table().units) flush_unit(*u);
 }
+
+namespace {
+
+// Subtle: registered while the process starts, so that an allocation failing anywhere,
+// in layers that know nothing of files as well, ends with every unit flushed.
+[[maybe_unused]] const bool flush_registered = (common::set_flush_before_end(flush_all_quietly), true);
+
+}  // namespace
 
 int finish(int status, int* iostat, std::string_view operation, int unit, std::string_view file_name) {
     if (iostat != nullptr) {

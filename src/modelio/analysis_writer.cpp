@@ -70,7 +70,8 @@ void QEM_WriteAnlHeader(const qemfile& bfile, std::span<const int> mydate, int* 
     std::int32_t idatec[4];
     std::copy(std::begin(idate), std::end(idate), std::begin(idatec));
 
-    const int k = QEM_GetOneDim(bfile, "KMax");
+    // In std::ptrdiff_t: k + 1 is a size and must not wrap for any level count.
+    const std::ptrdiff_t k = QEM_GetOneDim(bfile, "KMax");
     common::Array<double, 1> del(k);
     common::Array<double, 1> si(k + 1);
     common::Array<double, 1> sl(k);
@@ -79,8 +80,8 @@ void QEM_WriteAnlHeader(const qemfile& bfile, std::span<const int> mydate, int* 
     // The layer thicknesses are not part of the record.
     common::Array<float, 1> si4(k + 1);
     common::Array<float, 1> sl4(k);
-    for (int i = 1; i <= k + 1; ++i) si4(i) = to_real4(si(i));
-    for (int i = 1; i <= k; ++i) sl4(i) = to_real4(sl(i));
+    for (std::ptrdiff_t i = 1; i <= k + 1; ++i) si4(i) = to_real4(si(i));
+    for (std::ptrdiff_t i = 1; i <= k; ++i) sl4(i) = to_real4(sl(i));
 
     const io::WriteItem items[] = {
         io::write_from(ifday),

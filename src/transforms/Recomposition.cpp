@@ -51,6 +51,26 @@ double rthf = 0.0;
 void InitRecomposition(int mendi, int imaxi, int jmaxi) {
     ifp = 1;
 
+    // Subtle: the table sizes are formed in std::ptrdiff_t and the tables created before the
+    // module's int sizes are set, so that a truncation too large for the memory ends at the
+    // allocation, with its diagnostic, instead of wrapping around in int arithmetic.
+    using idx = std::ptrdiff_t;
+    const idx m1 = idx{mendi} + 1;
+    const idx scalarReals = m1 * (m1 + 1);
+    const idx vectorReals = 2 * m1 + scalarReals;
+    const idx rowPairs = jmaxi / 2;
+    la0.resize(m1, m1);
+    la1.resize(m1, m1 + 1);
+    eps.resize(vectorReals / 2);
+    colrad.resize(rowPairs);
+    xpln.resize(m1);
+    ypln.resize(m1);
+    pln.resize(vectorReals / 2);
+    qlns.resize(scalarReals, rowPairs);
+    qlnv.resize(vectorReals, rowPairs);
+    coskx.resize(imaxi, mendi);
+    sinkx.resize(imaxi, mendi);
+
     mend = mendi;
     imax = imaxi;
     jmax = jmaxi;
@@ -60,22 +80,10 @@ void InitRecomposition(int mendi, int imaxi, int jmaxi) {
     mend3 = mend + 3;
     mends = 2 * mend1;
     mendv = 2 * mend1;
-    mnwv2 = mend1 * mend2;
-    mnwv3 = 2 * mend1 + mnwv2;
+    mnwv2 = static_cast<int>(scalarReals);
+    mnwv3 = static_cast<int>(vectorReals);
     mnwv0 = mnwv2 / 2;
     mnwv1 = mnwv3 / 2;
-
-    la0.resize(mend1, mend1);
-    la1.resize(mend1, mend2);
-    eps.resize(mnwv1);
-    colrad.resize(jmaxhf);
-    xpln.resize(mend1);
-    ypln.resize(mend1);
-    pln.resize(mnwv1);
-    qlns.resize(mnwv2, jmaxhf);
-    qlnv.resize(mnwv3, jmaxhf);
-    coskx.resize(imax, mend);
-    sinkx.resize(imax, mend);
 
     InitLegendre();
     InitFourier();

@@ -8,6 +8,7 @@
 // checked against it bit for bit.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,9 +56,38 @@ inline void write_file(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
+// What a run changes in its child process before the program starts.
+struct ChildSetup {
+    std::vector<std::string> environment;  // "NAME=value" entries, added or replacing the test's own
+    rlim_t address_space = RLIM_INFINITY;   // limit on the child's virtual memory, in bytes
+};
+
+// The test's environment with `changes` ("NAME=value") applied.
+inline std::vector<std::string> changed_environment(const std::vector<std::string>& changes) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& c : changes) replaced = replaced || c.compare(0, name.size() + 1, name + "=") == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), changes.begin(), changes.end());
+    return env;
+}
+
 // Runs `binary` with `args` in `dir`; standard output and error are collected apart.
-inline RunResult run_in(const fs::path& dir, const std::string& binary, const std::vector<std::string>& args = {}) {
+inline RunResult run_in(const fs::path& dir, const std::string& binary, const std::vector<std::string>& args = {},
+                        const ChildSetup& setup = {}) {
     const TempDir capture{"qvcheck_capture"};
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env = changed_environment(setup.environment);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     RunResult result;
     if (capture.path().empty()) return result;
     const fs::path out_path = capture / "out", err_path = capture / "err";
@@ -65,11 +95,11 @@ inline RunResult run_in(const fs::path& dir, const std::string& binary, const st
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(200);
         if (!std::freopen(out_path.c_str(), "w", stdout) || !std::freopen(err_path.c_str(), "w", stderr)) ::_exit(201);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(binary.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(binary.c_str(), argv.data());
+        if (setup.address_space != RLIM_INFINITY) {
+            const rlimit limit{setup.address_space, setup.address_space};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(203);
+        }
+        ::execve(binary.c_str(), argv.data(), envp.data());
         ::_exit(202);
     }
     int wstatus = 0;
@@ -269,17 +299,20 @@ struct Case {
     std::size_t npts() const { return static_cast<std::size_t>(imax) * static_cast<std::size_t>(jmax); }
     std::string base() const { return fct.substr(0, fct.find(' ')); }
 
-    // Layers: kmax-1 of 1/32 (or 1/128 beyond 31 levels) and the rest on top, so
-    // every sigma is exact in binary and in decimal.
+    // Layers: kmax-1 of 1/32 (1/128 beyond 31 levels, the next power of two beyond 127)
+    // and the rest on top, so every sigma is exact in binary and in decimal (1/2^p has p
+    // decimals).
     void make_levels() {
-        const int denominator = kmax <= 31 ? 32 : 128;
+        int exponent = kmax <= 31 ? 5 : 7;
+        while ((1 << exponent) < kmax) ++exponent;
+        const int denominator = 1 << exponent;
         std::vector<std::string> values;
         bk.clear();
         for (int k = 1; k <= kmax; ++k) {
             bk.push_back(1.0 - static_cast<double>(k - 1) / denominator);
             const int numerator = k < kmax ? 1 : denominator - (kmax - 1);
             char buf[32];
-            std::snprintf(buf, sizeof buf, "%.10f", static_cast<double>(numerator) / denominator);
+            std::snprintf(buf, sizeof buf, "%.*f", std::max(10, exponent), static_cast<double>(numerator) / denominator);
             values.push_back(buf);
         }
         thickness_lines.clear();
@@ -411,6 +444,17 @@ struct Case {
                    descriptor_text.empty() ? default_descriptor(gaussian_latitudes(jmax)) : descriptor_text);
     }
 };
+
+// A case on the grid of truncation `mend` (imax x jmax points) with `kmax` levels,
+// nothing made yet.
+inline Case case_on_grid(int mend, int imax, int jmax, int kmax) {
+    Case c;
+    c.mend = mend;
+    c.imax = imax;
+    c.jmax = jmax;
+    c.kmax = kmax;
+    return c;
+}
 
 // The default case with `kmax` levels, its fields made.
 inline Case case_with_levels(int kmax) {
@@ -590,9 +634,16 @@ struct ReportOptions {
     bool problem = false;      // whether the "Problem to read QEM files!" line follows
 };
 
-// The whole report of a run on case `c` whose outcome is `r`.
-inline std::string expected_report(const Case& c, const Reference& r, const std::vector<float>& rlat,
-                                   const ReportOptions& options = {}) {
+// An I field of `width` columns: right-aligned, or asterisks when the number is wider.
+inline std::string i_field(long long v, std::size_t width) {
+    const std::string s = std::to_string(v);
+    return s.size() > width ? std::string(width, '*') : right(s, width);
+}
+
+// The report of a run on case `c` from its start through the surface-pressure block,
+// whose extremes of ln(ps) are `lnmax` and `lnmin`.
+inline std::string expected_report_through_pressure(const Case& c, float lnmax, float lnmin,
+                                                    const ReportOptions& options = {}) {
     const std::string base = c.base();
     const std::string binname = base + ".bin";
     auto padded = [](const std::string& s) { return s.size() < 25 ? field(s, 25) : s; };
@@ -603,9 +654,9 @@ inline std::string expected_report(const Case& c, const Reference& r, const std:
     s += free_line({std::string(37, '-')});
     s += free_line({});
     s += options.before_sigma;
-    char sigma[64];
-    std::snprintf(sigma, sizeof sigma, "\n kmax = %3d sum del = %12.8f\n\n", c.kmax, 1.0);
-    s += sigma;
+    char sum[32];
+    std::snprintf(sum, sizeof sum, "%12.8f", 1.0);
+    s += "\n kmax = " + i_field(c.kmax, 3) + " sum del = " + sum + "\n\n";
     if (options.problem) s += free_line({std::string("Problem to read QEM files!")});
     s += free_line({std::string("IMAx"), c.imax});
     s += free_line({std::string("JMax"), c.jmax});
@@ -637,9 +688,17 @@ inline std::string expected_report(const Case& c, const Reference& r, const std:
     s += percent_line();
     s += title(c.vname[1]);
     s += free_line({level_header()});
-    s += free_line({2, r.lnmax, r.lnmin});
+    s += free_line({2, lnmax, lnmin});
     s += "%%%%%%%%%%%%%%    Pressao Atmosf\xC3\xA9rica          %%%%%%%%%%%%%%\n";
-    s += free_line({2, std::exp(r.lnmax) * 10.0f, std::exp(r.lnmin) * 10.0f});
+    s += free_line({2, std::exp(lnmax) * 10.0f, std::exp(lnmin) * 10.0f});
+    return s;
+}
+
+// The whole report of a run on case `c` whose outcome is `r`.
+inline std::string expected_report(const Case& c, const Reference& r, const std::vector<float>& rlat,
+                                   const ReportOptions& options = {}) {
+    const std::string binname = c.base() + ".bin";
+    std::string s = expected_report_through_pressure(c, r.lnmax, r.lnmin, options);
     // Virtual temperature and specific humidity.
     for (int block = 0; block < 2; ++block) {
         s += free_line({});

@@ -1,7 +1,9 @@
 // End-to-end runs on broken cases: every file error ends the run with status 127 and
-// one diagnostic; a model file set without a grid is refused with its own message.
+// one diagnostic; a model file set without a grid is refused with its own message; a
+// field larger than the memory ends the run like a file error.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "e2e_support.h"
@@ -154,6 +156,84 @@ TEST(QvcheckFailure, ModelHeaderWithoutGridIsRefused) {
         EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail) << result.out;
         EXPECT_EQ(result.out.find("Input files"), std::string::npos);
     }
+}
+
+// A child in which no allocation of several gigabytes succeeds, whatever the machine
+// would grant, so that the test never takes the memory it asks for.
+ChildSetup without_much_memory() {
+    constexpr long long limit_mb = 2048;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer reserves terabytes of address space for itself, so it cannot start
+    // under an address-space limit; its own limit on one allocation gives a null pointer
+    // instead (with a warning line of its own on standard error).
+    const char* own = std::getenv("ASAN_OPTIONS");
+    const std::string before = own != nullptr && *own != '\0' ? std::string(own) + ":" : "";
+    return {{"ASAN_OPTIONS=" + before + "allocator_may_return_null=1:max_allocation_size_mb=" +
+             std::to_string(limit_mb)},
+            RLIM_INFINITY};
+#else
+    return {{}, static_cast<rlim_t>(limit_mb) << 20};
+#endif
+}
+
+// The lines on standard error that are not the sanitizer's own ("==pid==...").
+std::vector<std::string> diagnostic_lines(const std::string& err) {
+    std::vector<std::string> lines;
+    for (const std::string& l : split_lines(err)) {
+        if (l.compare(0, 2, "==") != 0) lines.push_back(l);
+    }
+    return lines;
+}
+
+TEST(QvcheckFailure, FieldLargerThanTheMemoryEndsLikeAFileError) {
+    // 99999 levels on the grid of truncation 126 (384 x 192 points): one level field takes
+    // 384 * 192 * 99999 * 4 = 29490905088 bytes.
+    Case c = case_on_grid(126, 384, 192, 99999);
+    c.make_levels();
+    c.lnpa.resize(c.npts());
+    for (std::size_t p = 0; p < c.lnpa.size(); ++p) {
+        const double i = static_cast<double>(p % 384), j = static_cast<double>(p / 384);
+        c.lnpa[p] = static_cast<float>(std::log(95.0 + 0.01 * i - 0.02 * j));
+    }
+    float lnmax = c.lnpa[0], lnmin = c.lnpa[0];
+    std::vector<float> psfc;
+    for (float v : c.lnpa) {
+        lnmax = std::max(lnmax, v);
+        lnmin = std::min(lnmin, v);
+        psfc.push_back(std::exp(v) * 10.0f);
+    }
+
+    TempDir dir;
+    write_file(dir / "wavemap.config", c.default_config());
+    write_file(dir / c.dir, c.directory_text());
+    write_file(dir / c.fct, c.forecast_bytes());
+    std::string gridded;
+    append_record(gridded, std::vector<float>(7, 1.0e30f));
+    append_record(gridded, c.lnpa);
+    append_record(gridded, std::vector<float>(c.npts(), 290.0f));  // the first level, never reached
+    write_file(dir / "case20130105.bin", gridded);
+    write_file(dir / "case20130105.bin.ctl",
+               "DSET ^case20130105.bin\nTITLE too many levels\nZDEF 99999 LINEAR 1 1\n"
+               "TDEF 1 LINEAR 12Z06JAN2013 12hr\nVARS 1\ntvir 99999 99 t\nENDVARS\n");
+
+    const RunResult result = run_in(dir.path(), qvcheck, {}, without_much_memory());
+
+    EXPECT_EQ(result.status, 127);
+    EXPECT_EQ(diagnostic_lines(result.err),
+              std::vector<std::string>{"qvcheck: out of memory: could not allocate 29490905088 bytes for an array of "
+                                       "384 x 192 x 99999 4-byte values"})
+        << result.err;
+    // Everything written before the field was asked for reached its file: the report
+    // through the surface pressure (the level count is too wide for its I3 field), the
+    // descriptor's head with the pressure's line, and the pressure's record.
+    EXPECT_EQ(result.out, expected_report_through_pressure(c, lnmax, lnmin));
+    EXPECT_EQ(read_file(dir / "case20130105.RH.bin.ctl"),
+              "DSET ^case20130105.RH.bin \n" + field("TITLE too many levels", 82) + "\n" +
+                  field("ZDEF 99999 LINEAR 1 1", 82) + "\n" + field("TDEF 1 LINEAR 12Z06JAN2013 12hr", 82) +
+                  "\nVARS  8\npsfc  1 99    Presure at surface [hPa]\n");
+    std::string first_record;
+    append_record(first_record, psfc);
+    EXPECT_TRUE(read_file(dir / "case20130105.RH.bin") == first_record);
 }
 
 TEST(QvcheckFailure, DescriptorBeginningWithTdefCopiesNothing) {

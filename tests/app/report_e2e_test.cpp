@@ -277,11 +277,7 @@ TEST(QvcheckReport, TableValueTooWideIsAsterisks) {
 }
 
 TEST(QvcheckReport, GridWithoutTheCheckPointLeavesOutItsLines) {
-    Case c;
-    c.mend = 21;  // 64 x 32
-    c.imax = 64;
-    c.jmax = 32;
-    c.kmax = 4;
+    Case c = case_on_grid(21, 64, 32, 4);
     c.make_fields();
     CaseRun run(c);
     ASSERT_EQ(run.result.status, 0) << run.result.err;
@@ -295,11 +291,7 @@ TEST(QvcheckReport, GridWithoutTheCheckPointLeavesOutItsLines) {
 TEST(QvcheckReport, BoundWithoutARowNorthOfItIsSaidInWords) {
     // Truncation 1: a grid of 4 x 2 with its rows at -35.26 and 35.26 degrees; no row
     // lies north of 60, and the last band then starts again at row 1.
-    Case c;
-    c.mend = 1;
-    c.imax = 4;
-    c.jmax = 2;
-    c.kmax = 2;
+    Case c = case_on_grid(1, 4, 2, 2);
     c.make_fields();
     CaseRun run(c);
     ASSERT_EQ(run.result.status, 0) << run.result.err;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -224,6 +225,16 @@ TEST_F(RecompositionTest, SizesOfTruncationSixtyTwo) {
     EXPECT_EQ(rc::qlnv.extent(1), 4158);
     EXPECT_EQ(rc::coskx.extent(1), 192);
     EXPECT_EQ(rc::coskx.extent(2), 62);
+}
+
+// A truncation whose tables no memory holds ends the process at its first table with
+// the out-of-memory diagnostic; no size wraps around in int arithmetic on the way there.
+TEST(RecompositionDeathTest, TruncationBeyondTheMemoryEndsWithItsDiagnostic) {
+    const int mend = std::numeric_limits<int>::max() - 3;  // mend + 3 is still an int
+    // la0 holds (mend+1)^2 4-byte values: 2147483645^2 * 4 = 18446744022169944100 bytes.
+    EXPECT_EXIT(rc::InitRecomposition(mend, 8, 4), testing::ExitedWithCode(127),
+                "^transforms_tests: out of memory: could not allocate 18446744022169944100 bytes for an array of "
+                "2147483645 x 2147483645 4-byte values\n$");
 }
 
 // ---------------------------------------------------------------------------------
