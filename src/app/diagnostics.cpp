@@ -1,7 +1,9 @@
 #include "diagnostics.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "YARO_MetForm.h"
@@ -12,11 +14,71 @@ namespace qvcheck {
 
 using namespace YARO_MetForm;
 
+namespace {
+
+// Four 4-byte reals in one SIMD register (a GCC and Clang vector extension): comparisons
+// and ?: work lane by lane, so x > m ? x : m is one max instruction on every lane.
+typedef float Quad __attribute__((vector_size(16)));
+constexpr std::size_t quad_values = sizeof(Quad) / sizeof(float);
+// Quads per block: four independent chains for the maxima and four for the minima keep the
+// processor's two vector units busy despite the latency of each comparison.
+constexpr std::size_t block_quads = 4;
+constexpr std::size_t block_values = quad_values * block_quads;
+
+void take_greater(float v, float& max) {
+    if (v > max) max = v;
+}
+void take_smaller(float v, float& min) {
+    if (v < min) min = v;
+}
+
+}  // namespace
+
+// Every lane runs the strict search on its own share of the values (lane l of a block sees
+// the values at l, l + 16, l + 32, ...); the lanes' results and the values after the last
+// whole block then go through the same strict search.  The order of comparisons differs from
+// the sequential search, yet strict comparisons give the same extreme in any order, with one
+// exception: +0 and -0 compare equal, so which zero survives depends on the order.
 Extremes field_extremes(std::span<const float> values) {
+    const float* v = values.data();
+    const std::size_t n = values.size();
+    const std::size_t whole = n - n % block_values;
+    const Quad lowest = {-FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
+    const Quad highest = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+    Quad hi[block_quads], lo[block_quads];
+    for (std::size_t b = 0; b < block_quads; ++b) {
+        hi[b] = lowest;
+        lo[b] = highest;
+    }
+    for (std::size_t p = 0; p < whole; p += block_values) {
+#pragma GCC unroll 4
+        for (std::size_t b = 0; b < block_quads; ++b) {
+            Quad x;
+            std::memcpy(&x, v + p + b * quad_values, sizeof x);
+            // A NaN lane fails both comparisons and leaves its extremes as they were.
+            hi[b] = x > hi[b] ? x : hi[b];
+            lo[b] = x < lo[b] ? x : lo[b];
+        }
+    }
     Extremes e{-FLT_MAX, FLT_MAX};
-    for (const float v : values) {
-        if (v > e.max) e.max = v;
-        if (v < e.min) e.min = v;
+    for (std::size_t b = 0; b < block_quads; ++b) {
+        for (std::size_t l = 0; l < quad_values; ++l) {
+            take_greater(hi[b][l], e.max);
+            take_smaller(lo[b][l], e.min);
+        }
+    }
+    for (std::size_t p = whole; p < n; ++p) {
+        take_greater(v[p], e.max);
+        take_smaller(v[p], e.min);
+    }
+    // Subtle: an extreme that is zero must carry the sign of the first zero in storage
+    // order, the one the sequential search meets first and then never replaces.  Every value
+    // before that first zero is NaN or lies on the far side of zero, so the first zero of
+    // the whole field is the one; a second pass finds it, and only in this rare case.
+    if (e.max == 0.0f || e.min == 0.0f) {
+        const float first_zero = *std::find(values.begin(), values.end(), 0.0f);
+        if (e.max == 0.0f) e.max = first_zero;
+        if (e.min == 0.0f) e.min = first_zero;
     }
     return e;
 }

@@ -3,6 +3,7 @@
 // field larger than the memory ends the run like a file error.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 
@@ -112,12 +113,16 @@ TEST(QvcheckFailure, ModelHeaderWithoutGridIsRefused) {
         const char* what;
         Damage apply;
         std::string messages;  // what the opening prints after the banner
-        std::string dimensions;  // the five dimension lines and the empty line, by hand
+        // The end of the report, by hand: the line of a failed opening, if any, then the
+        // five dimension lines and the empty line.
+        std::string tail;
+        bool complete = false;  // whether banner, messages and tail are the whole report
     };
     const std::vector<Row> rows = {
         {"directory file missing", [](const Case& c, const fs::path& d) { fs::remove(d / c.dir); },
          "QEM error => OpenDir_( ... ) Model file not found : dirc20130105\n",
          // A record whose directory file was never read: 0, 0, 0 and mmax - 1 = -1.
+         " Problem to read QEM files!\n"
          " IMAx            0\n JMax            0\n KMax            0\n Mend           -1\n"
          " mnWV2            0\n \n"},
         {"malformed field-directory line",
@@ -126,6 +131,7 @@ TEST(QvcheckFailure, ModelHeaderWithoutGridIsRefused) {
          },
          "\n kmax =   3 sum del =   1.00000000\n\n!!! wrong header file dirc20130105\n",
          // Levels and truncation are read before the broken line; the grid is not.
+         " Problem to read QEM files!\n"
          " IMAx            0\n JMax            0\n KMax            3\n Mend           33\n"
          " mnWV2         1190\n \n"},
         {"truncation too large for 4-byte sizes",
@@ -135,26 +141,49 @@ TEST(QvcheckFailure, ModelHeaderWithoutGridIsRefused) {
              text.replace(text.find('\n') + 1 + 16, 5, "99999");
              write_file(d / c.dir, text);
          },
-         "\n kmax =   3 sum del =   1.00000000\n\n!!! wrong header file dirc20130105\n",
+         // Refused like a bad directory line, with the status of a value too large.
+         "\n kmax =   3 sum del =   1.00000000\n\n!!! wrong header file dirc20130105\n" + std::to_string(EOVERFLOW) +
+             "\nOpen_( ... )  error to get Header of QEM file " + std::to_string(EOVERFLOW) + "\n",
          // The listing forms (mend+1)(mend+2) = 99999 * 100000 without wrapping.
+         " Problem to read QEM files!\n"
          " IMAx            0\n JMax            0\n KMax            3\n Mend        99998\n"
-         " mnWV2   9999900000\n \n"},
+         " mnWV2   9999900000\n \n",
+         true},
+        {"real grid without levels",
+         [](const Case& c, const fs::path& d) {
+             // A T126 directory file (mmax 127) whose layer count is 0: no thickness lines.
+             Case flat = c;
+             flat.mend = 126;
+             flat.kmax = 0;
+             flat.make_levels();
+             write_file(d / c.dir, flat.directory_text());
+         },
+         // The opening succeeds: only the sigma block, with no layer and a sum of 0.
+         "\n kmax =   0 sum del =   0.00000000\n\n",
+         // 384 x 192 from the truncation, (126 + 1) * (126 + 2) = 16256 coefficients.
+         " IMAx          384\n JMax          192\n KMax            0\n Mend          126\n"
+         " mnWV2        16256\n \n",
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const RunResult result = run_broken(case_with_levels(3), row.apply);
-        EXPECT_NE(result.status, 0);
-        EXPECT_NE(result.status, 127);
+        // Refused for its input: status 1, not the 127 of a file error.
+        EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.err.find("no grid"), std::string::npos) << result.err;
+        EXPECT_EQ(split_lines(result.err).size(), 1u) << result.err;
         const std::string banner = free_line({}) + free_line({std::string(37, '-')}) +
                                    free_line({std::string(" Evaluation VUZ: rotine qvcheck:  ")}) +
                                    free_line({std::string(37, '-')}) + free_line({});
-        const std::string tail = " Problem to read QEM files!\n" + row.dimensions;
+        const std::string& tail = row.tail;
         EXPECT_EQ(result.out.compare(0, banner.size() + row.messages.size(), banner + row.messages), 0) << result.out;
         // The run stops right after the dimensions.
         ASSERT_GE(result.out.size(), tail.size());
         EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail) << result.out;
         EXPECT_EQ(result.out.find("Input files"), std::string::npos);
+        if (row.complete) {
+            EXPECT_EQ(result.out, banner + row.messages + tail);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -40,6 +41,37 @@ TEST(MetForm, RoundTripsOfHumidityMeasures) {
     EXPECT_NEAR(tv1(300.0, 0.01), 301.848485, 5e-7);
     EXPECT_DOUBLE_EQ(ta(301.8484848484849, 0.01), 300.0);
     EXPECT_NEAR(ee(2000.0, 25.0), 500.0, 0.0);
+}
+
+TEST(MetForm, VapourPressureDividesTheHumidityFirst) {
+    // (rh/100)*es and rh*es/100 are the same number in exact arithmetic but not in 8-byte
+    // reals: 10/100 rounds up to just above 0.1, so 611.2 * (10/100) lands one step above
+    // 61.12, which rh*es/100 gives exactly.  Each row is chosen so that the two groupings
+    // differ; ee and the vapour pressure that tv2 hands back must both be the first.
+    struct Row {
+        double es, rh;
+    };
+    const std::vector<Row> rows = {
+        {611.2, 10.0},     // es(0), exactly 611.2
+        {611.2, 75.0},
+        {611.2, 95.0},     // here the other grouping is the larger one
+        {es(20.0), 30.0},
+        {es(20.0), 70.0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "es " << r.es << ", rh " << r.rh);
+        const double divided_first = (r.rh / 100.0) * r.es;
+        const double multiplied_first = r.rh * r.es / 100.0;
+        ASSERT_NE(divided_first, multiplied_first);
+        EXPECT_EQ(ee(r.es, r.rh), divided_first);
+    }
+    EXPECT_EQ(ee(611.2, 10.0), 61.120000000000005);
+    // tv2 forms its vapour pressure from es(t) the same way.
+    double w = 0.0, e = 0.0, ea = 0.0;
+    tv2(20.0, 30.0, 100000.0, w, e, ea);
+    EXPECT_EQ(e, es(20.0));
+    EXPECT_EQ(ea, (30.0 / 100.0) * es(20.0));
+    EXPECT_NE(ea, 30.0 * es(20.0) / 100.0);
 }
 
 TEST(MetForm, VirtualTemperatureFromHumidityFillsOutputs) {
