@@ -1,12 +1,12 @@
 #include "listing.h"
 
-#include <cstdint>
 #include <string>
 
 #include "common/fixed_text.h"
 #include "io/format.h"
 #include "io/free_form.h"
 #include "io/units.h"
+#include "transforms/InputParameters.h"
 
 namespace qvcheck {
 
@@ -32,7 +32,7 @@ void open_model_files(qemfile& qem, const Configuration& config) {
 void read_dimensions(const qemfile& qem, ModelHeader& header) {
     int istat = 0;
     sigio_QEMMod::QEM_GetDims(qem, header.imax, header.jmax, header.kmax, header.mend, &istat);
-    header.mnwv2 = (static_cast<std::int64_t>(header.mend) + 1) * (static_cast<std::int64_t>(header.mend) + 2);
+    header.mnwv2 = InputParameters::ScalarFieldReals(header.mend);
     io::write_free(io::kStdOut, "IMAx", header.imax);
     io::write_free(io::kStdOut, "JMax", header.jmax);
     io::write_free(io::kStdOut, "KMax", header.kmax);

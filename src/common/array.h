@@ -94,15 +94,7 @@ public:
         }
     }
     Array& operator=(const Array& other) {
-        if (this != &other) {
-            extent_ = other.extent_;
-            try {
-                data_ = other.data_;
-            } catch (const std::bad_alloc&) {
-                end_out_of_memory(byte_count());
-            }
-            allocated_ = other.allocated_;
-        }
+        if (this != &other) *this = Array(other);
         return *this;
     }
     Array(Array&&) noexcept = default;

@@ -47,25 +47,20 @@ std::string prepared_name(std::string_view name) {
     return std::string(common::trim_left(common::trim_right(lcase(name))));
 }
 
-// Reals of one spectral level of truncation `mend`, formed in 8 bytes: a header whose
-// truncation was refused may hold an mmax whose product does not fit 4 bytes.
-// Subtle: computed from the truncation, never taken from the header's own mnwv2.
-std::int64_t spectral_size(std::int32_t mend) {
-    return (static_cast<std::int64_t>(mend) + 1) * (static_cast<std::int64_t>(mend) + 2);
-}
-
-// Whether the header's truncation has synthesis tables.  Below truncation 0 there are
-// no coefficients.  A truncation whose sizes do not fit 4 bytes (the directory reader
-// refuses it) has none either; no record can match its level size, so only the set-up
-// is spared there.
-bool has_tables(std::int32_t mend) { return mend >= 0 && InputParameters::SizesFit(mend); }
-
-// The synthesis tables, built only for a truncation that has them.
-void init_synthesis(std::int32_t mend, int imax, int jmax) {
-    if (has_tables(mend)) Recomposition::InitRecomposition(mend, imax, jmax);
+// The synthesis tables of the header's truncation, built only when it has them; returns
+// whether it does.  Below truncation 0 there are no coefficients.  A truncation whose
+// sizes do not fit 4 bytes (the directory reader refuses it) has none either; no record
+// can match its level size, so only the set-up is spared there.
+bool init_synthesis(std::int32_t mend, int imax, int jmax) {
+    const bool tables = mend >= 0 && InputParameters::SizesFit(mend);
+    if (tables) Recomposition::InitRecomposition(mend, imax, jmax);
+    return tables;
 }
 
 constexpr std::string_view no_coefficients = ": error, no coefficients ::";
+
+// The file part of the failure lines: "[" + the FCT name without trailing blanks + " ], ".
+std::string failure_place(const qemfile& bfile) { return "[" + std::string(common::trim_right(bfile.ffct)) + " ], "; }
 
 // The date record at the front of the forecast file.  Its values are read on every call
 // and used by nobody; the read checks no status, so a missing or short record (under
@@ -115,11 +110,12 @@ void DGetFLD_1D(qemfile& bfile, std::string_view wfld, int wlev, common::Array<d
 
     int imax = 0, jmax = 0, kmax = 0, mend = 0;
     QEM_GetDims(bfile, imax, jmax, kmax, mend);
-    const std::int64_t mnwv2 = spectral_size(mend);
-    init_synthesis(mend, imax, jmax);
+    // Subtle: the level size comes from the truncation, never from the header's own mnwv2.
+    const std::int64_t mnwv2 = InputParameters::ScalarFieldReals(mend);
+    const bool tables = init_synthesis(mend, imax, jmax);
 
     const std::string fct_name(common::trim_right(bfile.ffct));
-    const std::string where = "[" + fct_name + " ], ";
+    const std::string where = failure_place(bfile);
     const int p = FindFLD_(bfile, wfld, wlev);
     if (p < 0) {
         perr1_(myname_, "Field Not Found ...[" + fct_name + " ]");
@@ -134,7 +130,7 @@ void DGetFLD_1D(qemfile& bfile, std::string_view wfld, int wlev, common::Array<d
     for (int position = 1; position < p; ++position) found = found->next.get();
     const std::ptrdiff_t npts = grd.size();
     const bool synthesis = npts == static_cast<std::ptrdiff_t>(imax) * jmax && found->nharm == mnwv2;
-    if (synthesis && !has_tables(mend)) {
+    if (synthesis && !tables) {
         io::write_free(stdout_unit, myname_, no_coefficients, where, -1);
         if (istat) *istat = -1;
         Recomposition::ClsMemRecomposition();
@@ -236,8 +232,8 @@ void ReadFLDS_(qemfile& bfile, int* istat) {
 
     int imax = 0, jmax = 0, kmax = 0, mend = 0;
     QEM_GetDims(bfile, imax, jmax, kmax, mend);
-    const std::int64_t mnwv2 = spectral_size(mend);
-    init_synthesis(mend, imax, jmax);
+    const std::int64_t mnwv2 = InputParameters::ScalarFieldReals(mend);
+    const bool tables = init_synthesis(mend, imax, jmax);
 
     io::rewind_unit(bfile.ufct);
     read_fct_date_record(bfile.ufct);
@@ -262,12 +258,11 @@ void ReadFLDS_(qemfile& bfile, int* istat) {
         qem_fld& entry = *bfile.flds;
         entry.grid.resize(imax, jmax, entry.nlevs);
         const std::size_t level_size = static_cast<std::size_t>(imax) * static_cast<std::size_t>(jmax);
-        if (entry.nharm == mnwv2 && !has_tables(mend)) {
+        if (entry.nharm == mnwv2 && !tables) {
             // A spectral field of a truncation without tables: its records are passed
             // over with a status, so the later fields still come from their own records,
             // and its levels stay zero.
-            io::write_free(stdout_unit, myname_, no_coefficients, "[" + std::string(common::trim_right(bfile.ffct)) + " ], ",
-                           -1);
+            io::write_free(stdout_unit, myname_, no_coefficients, failure_place(bfile), -1);
             if (istat) *istat = -1;
             for (std::ptrdiff_t level = 1; level <= entry.nlevs; ++level) read_level({});
         } else if (entry.nharm == mnwv2) {

@@ -84,9 +84,8 @@ bool SizesFit(int mendi) {
     // The sizes of InitParameters, formed in 8 bytes: for any 4-byte mend none of these
     // products can leave the 8-byte range.
     const std::int64_t m = mendi;
-    const std::int64_t m1 = m + 1;
-    const std::int64_t wide_mnwv2 = m1 * (m + 2);
-    const std::int64_t wide_mnwv3 = wide_mnwv2 + 2 * m1;
+    const std::int64_t wide_mnwv2 = ScalarFieldReals(m);
+    const std::int64_t wide_mnwv3 = wide_mnwv2 + 2 * (m + 1);
     // Up to 40000 longitudes the grid comes from the candidate list; beyond, imax = 3M+1.
     const std::int64_t wide_imax = std::max<std::int64_t>(3 * m + 1, lfft);
     const std::int64_t wide_mtrigs = (3 * wide_imax) / 2;

@@ -11,6 +11,8 @@
 // Nothing is checked and nothing is reported.
 #pragma once
 
+#include <cstdint>
+
 #include "common/array.h"
 
 namespace InputParameters {
@@ -59,6 +61,10 @@ extern common::Array<double, 1> flat;  // (jmax) Gaussian latitudes in degrees, 
 
 // Sets every size, the Earth radius values, flon and flat for truncation mend.
 void InitParameters(int mend);
+
+// Reals of one scalar spectral field of truncation mend, (M+1)(M+2), formed in 8 bytes so
+// that no 4-byte truncation can wrap it.
+constexpr std::int64_t ScalarFieldReals(std::int64_t mend) { return (mend + 1) * (mend + 2); }
 
 // Whether every size InitParameters derives from truncation mend fits a 4-byte integer.
 // The first to overflow is mnwv3 = (M+1)(M+4): truncations up to max_fitting_mend fit.

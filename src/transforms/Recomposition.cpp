@@ -56,7 +56,7 @@ void InitRecomposition(int mendi, int imaxi, int jmaxi) {
     // allocation, with its diagnostic, instead of wrapping around in int arithmetic.
     using idx = std::ptrdiff_t;
     const idx m1 = idx{mendi} + 1;
-    const idx scalarReals = m1 * (m1 + 1);
+    const idx scalarReals = InputParameters::ScalarFieldReals(mendi);
     const idx vectorReals = 2 * m1 + scalarReals;
     const idx rowPairs = jmaxi / 2;
     la0.resize(m1, m1);
