@@ -16,7 +16,9 @@
 #pragma once
 
 #include <cmath>
-#include <string>
+#include <string_view>
+
+#include "common/fixed_text.h"
 
 namespace YARO_MetForm {
 
@@ -26,8 +28,12 @@ inline constexpr double rv = 461.5;      // gas constant of water vapour
 inline constexpr double cp = 1005.7;     // specific heat at constant pressure (unused)
 inline constexpr double l = 2257000.0;   // latent heat of vaporisation (unused)
 
+namespace detail {
+inline constexpr auto myname_text = common::padded<1024>("YARO_MetForm");
+}  // namespace detail
+
 // The module's name, blank-padded to 1024 characters.
-inline const std::string myname = std::string("YARO_MetForm") + std::string(1024 - 12, ' ');
+inline constexpr std::string_view myname = detail::myname_text.view();
 
 namespace detail {
 // Subtle: the quotient is formed from the two 8-byte constants (0.6219718309859156),

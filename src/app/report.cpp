@@ -14,7 +14,8 @@ namespace qvcheck {
 
 namespace {
 
-const std::string percent_line(72, '%');
+constexpr auto percent_text = common::padded<72>("", '%');
+constexpr std::string_view percent_line = percent_text.view();
 constexpr std::string_view level_header = "         level       Maximum values             Minimum  values ";
 
 // A 25-character name field as the tagged lines cut it to 7: the name left-aligned.

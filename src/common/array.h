@@ -30,10 +30,10 @@ namespace common {
 // Allocator of the arrays' storage.  Value-less construction default-initialises: a
 // vector of floats resized with it leaves the new elements unset instead of writing
 // zeros over them.
-// Subtle: the storage comes from malloc, not operator new.  A failed operator new goes to
-// the process's new handler, which cannot tell what was asked (and under AddressSanitizer
-// it is a sanitizer error whatever the options); a null from malloc comes back to the
-// array as std::bad_alloc, and the array names its extents.
+// Subtle: the storage comes from malloc, not operator new.  A failed operator new ends the
+// process naming the bytes alone (and under AddressSanitizer it is a sanitizer error
+// whatever the options); a null from malloc comes back to the array as std::bad_alloc,
+// and the array names its extents as well.
 template <class T>
 struct ArrayAllocator {
     static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment must suit the values");

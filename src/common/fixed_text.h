@@ -2,6 +2,8 @@
 // declared width, as the model's files and messages expect.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,22 @@ inline std::string_view trim_left(std::string_view s) {
 inline std::string fixed(std::string_view s, std::size_t width) {
     std::string out(s.substr(0, width));
     out.resize(width, ' ');
+    return out;
+}
+
+// A text of exactly `Width` characters made while compiling, so that a constant of it
+// needs no heap while the process starts.
+template <std::size_t Width>
+struct PaddedText {
+    std::array<char, Width> chars{};
+    constexpr std::string_view view() const { return {chars.data(), Width}; }
+};
+
+// `s` cut or padded on the right with `fill` to exactly `Width` characters.
+template <std::size_t Width>
+constexpr PaddedText<Width> padded(std::string_view s, char fill = ' ') {
+    PaddedText<Width> out;
+    for (std::size_t i = 0; i < Width; ++i) out.chars[i] = i < s.size() ? s[i] : fill;
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 namespace common {
 
@@ -70,7 +71,12 @@ Line start_line() {
     ::_exit(127);
 }
 
-[[noreturn]] void on_failed_new() { fail_allocation(); }
+// A size asked for that is known only to be larger than `limit` bytes.
+[[noreturn]] void fail_allocation_beyond(std::size_t limit, std::string_view detail) {
+    Line line = start_line();
+    line << "could not allocate more than " << limit << " bytes (" << detail << ")";
+    end(line);
+}
 
 std::terminate_handler previous_terminate = nullptr;
 
@@ -83,7 +89,9 @@ std::terminate_handler previous_terminate = nullptr;
         } catch (const std::bad_alloc& e) {
             fail_allocation(e.what());
         } catch (const std::length_error& e) {
-            fail_allocation(e.what());
+            // Subtle: the size asked for is lost; it exceeded the largest size of some
+            // container, and no container holds fewer bytes than a string of chars.
+            fail_allocation_beyond(std::string().max_size(), e.what());
         } catch (...) {
         }
     }
@@ -91,13 +99,22 @@ std::terminate_handler previous_terminate = nullptr;
     std::abort();
 }
 
+#if !QV_REPLACES_ALLOCATION_FUNCTIONS
+[[noreturn]] void on_failed_new() { fail_allocation(); }
+#endif
+
 // Subtle: set while the process starts, before main, so that a program using the
-// libraries gets this end without a call of its own; a new handler set before is kept.
-[[maybe_unused]] const bool handlers_set = [] {
-    if (std::get_new_handler() == nullptr) std::set_new_handler(on_failed_new);
-    previous_terminate = std::set_terminate(on_terminate);
-    return true;
-}();
+// libraries gets this end without a call of its own, and at the first priority, before
+// the static objects of any other part are made; a new handler set before is kept.
+struct SetHandlers {
+    SetHandlers() {
+#if !QV_REPLACES_ALLOCATION_FUNCTIONS
+        if (std::get_new_handler() == nullptr) std::set_new_handler(on_failed_new);
+#endif
+        previous_terminate = std::set_terminate(on_terminate);
+    }
+};
+__attribute__((init_priority(101))) const SetHandlers handlers_set;
 
 }  // namespace
 
@@ -128,6 +145,12 @@ void fail_array_allocation(std::span<const std::ptrdiff_t> extents, std::size_t 
         line << static_cast<std::size_t>(extents[d]);
     }
     line << " " << value_size << "-byte values";
+    end(line);
+}
+
+void fail_allocation_of(std::size_t bytes) noexcept {
+    Line line = start_line();
+    line << "could not allocate " << bytes << " bytes";
     end(line);
 }
 

@@ -7,10 +7,13 @@
 // the file layer): the file layer registers its flush of every unit here once, while the
 // process starts.
 //
-// Linking this part in also sets, while the process starts, the new handler (a failed
-// operator new anywhere: vectors, strings, unique pointers) and a terminate handler that
-// takes an uncaught std::bad_alloc or std::length_error (a size beyond what a container
-// can hold) to the same end.  The arrays of array.h report their own failures with their
+// Linking this part in also replaces the global allocation functions (allocation.cpp):
+// a failed operator new anywhere (vectors, strings, unique pointers, static objects made
+// before main) ends the same way and names the bytes asked for.  A sanitizer build keeps
+// the sanitizer's allocation functions; there a new handler takes a failed operator new
+// to this end.  A terminate handler, set before any other static object is made, takes
+// an uncaught std::bad_alloc or std::length_error (a size beyond what a container can
+// hold) to the same end.  The arrays of array.h report their own failures with their
 // extents.
 #pragma once
 
@@ -18,6 +21,17 @@
 #include <optional>
 #include <span>
 #include <string_view>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_MEMORY__)
+#define QV_REPLACES_ALLOCATION_FUNCTIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QV_REPLACES_ALLOCATION_FUNCTIONS 0
+#endif
+#endif
+#ifndef QV_REPLACES_ALLOCATION_FUNCTIONS
+#define QV_REPLACES_ALLOCATION_FUNCTIONS 1
+#endif
 
 namespace common {
 
@@ -37,6 +51,9 @@ void set_flush_before_end(FlushBeforeEnd flush) noexcept;
 // fit a std::size_t.
 [[noreturn]] void fail_array_allocation(std::span<const std::ptrdiff_t> extents, std::size_t value_size,
                                         std::optional<std::size_t> bytes) noexcept;
+
+// Ends the process for an allocation of `bytes` bytes that the system refused.
+[[noreturn]] void fail_allocation_of(std::size_t bytes) noexcept;
 
 // Ends the process for an allocation whose size is not known here; `detail`, when given,
 // is added in parentheses (the text of the exception that reported it).

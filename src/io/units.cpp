@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,9 @@ struct Table {
 
 void close_all_at_exit();
 
+// The table once it is whole; null while it is being built.
+constinit std::atomic<Table*> built_table{nullptr};
+
 // The table lives for the whole process and is never destroyed, so that output written
 // by late static destructors still finds it; the exit handler flushes and closes.
 Table& table() {
@@ -58,6 +62,7 @@ Table& table() {
             created->units.emplace(s.number, std::move(u));
         }
         std::atexit(close_all_at_exit);
+        built_table.store(created);
         return created;
     }();
     return *t;
@@ -330,7 +335,12 @@ void swap_in_place(void* data, std::size_t count, int width) {
 }
 
 void flush_all_quietly() {
-    for (auto& [number, u] : table().units) flush_unit(*u);
+    // Subtle: an allocation that fails while the table is being built ends the process
+    // through here; a table not yet whole holds nothing written, and asking for it again
+    // would re-enter its construction.
+    Table* const t = built_table.load();
+    if (t == nullptr) return;
+    for (auto& [number, u] : t->units) flush_unit(*u);
 }
 
 namespace {

@@ -634,6 +634,13 @@ struct ReportOptions {
     bool problem = false;      // whether the "Problem to read QEM files!" line follows
 };
 
+// The five lines a run begins with.
+inline std::string banner() {
+    return free_line({}) + free_line({std::string(37, '-')}) +
+           free_line({std::string(" Evaluation VUZ: rotine qvcheck:  ")}) + free_line({std::string(37, '-')}) +
+           free_line({});
+}
+
 // An I field of `width` columns: right-aligned, or asterisks when the number is wider.
 inline std::string i_field(long long v, std::size_t width) {
     const std::string s = std::to_string(v);
@@ -647,12 +654,7 @@ inline std::string expected_report_through_pressure(const Case& c, float lnmax, 
     const std::string base = c.base();
     const std::string binname = base + ".bin";
     auto padded = [](const std::string& s) { return s.size() < 25 ? field(s, 25) : s; };
-    std::string s;
-    s += free_line({});
-    s += free_line({std::string(37, '-')});
-    s += free_line({std::string(" Evaluation VUZ: rotine qvcheck:  ")});
-    s += free_line({std::string(37, '-')});
-    s += free_line({});
+    std::string s = banner();
     s += options.before_sigma;
     char sum[32];
     std::snprintf(sum, sizeof sum, "%12.8f", 1.0);

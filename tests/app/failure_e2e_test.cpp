@@ -172,9 +172,7 @@ TEST(QvcheckFailure, ModelHeaderWithoutGridIsRefused) {
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.err.find("no grid"), std::string::npos) << result.err;
         EXPECT_EQ(split_lines(result.err).size(), 1u) << result.err;
-        const std::string banner = free_line({}) + free_line({std::string(37, '-')}) +
-                                   free_line({std::string(" Evaluation VUZ: rotine qvcheck:  ")}) +
-                                   free_line({std::string(37, '-')}) + free_line({});
+        const std::string banner = e2e::banner();
         const std::string& tail = row.tail;
         EXPECT_EQ(result.out.compare(0, banner.size() + row.messages.size(), banner + row.messages), 0) << result.out;
         // The run stops right after the dimensions.

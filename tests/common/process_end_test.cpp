@@ -74,7 +74,7 @@ TEST(AllocationFailure, EndsWithStatus127AfterFlushingAndOneDiagnostic) {
         // Beyond the largest size a vector takes: std::length_error, which nothing catches.
         {"container size beyond its largest",
          []() noexcept { std::vector<double> v(std::size_t{1} << 62); },
-         "an allocation failed \\(.*\\)"},
+         "could not allocate more than [0-9]+ bytes \\(.*\\)"},
     };
     for (const Exhaustion& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,7 +94,8 @@ TEST(AllocationFailure, FailedOperatorNewEndsTheSameWay) {
     const test_common::TempDir dir;
     const std::string path = (dir.path() / "before.txt").string();
     EXPECT_EXIT(write_then_allocate(path, [] { std::vector<char>().reserve(std::size_t{1} << 58); }),
-                testing::ExitedWithCode(127), "^common_tests: out of memory: an allocation failed\n$");
+                testing::ExitedWithCode(127),
+                "^common_tests: out of memory: could not allocate 288230376151711744 bytes\n$");
     EXPECT_EQ(contents(path), "written before\n");
 }
 

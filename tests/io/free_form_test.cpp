@@ -218,4 +218,16 @@ TEST_F(FreeFormFileTest, WritesEveryLineOfAStatement) {
                                   blanks(3) + "1.500000" + blanks(4) + "\n");
 }
 
+// 8-byte integers keep every digit on their way through the write call, beyond the
+// range of 4 bytes on both sides.
+TEST_F(FreeFormFileTest, WritesEightByteIntegersWhole) {
+    ASSERT_EQ(io::open_unit(31, path("out.txt"), {io::FileStatus::Replace, io::Action::Write, io::Form::Text}), 0);
+    io::write_free(31, "mnWV2", std::int64_t{9999900000});
+    io::write_free(31, std::int64_t{-2147483649}, std::int64_t{2147483648});
+    ASSERT_EQ(io::close_unit(31), 0);
+    // A separating blank, then 12 columns: 2 or 1 of them blank.
+    EXPECT_EQ(get_text("out.txt"),
+              " mnWV2" + blanks(3) + "9999900000\n" + " " + blanks(1) + "-2147483649" + blanks(3) + "2147483648\n");
+}
+
 }  // namespace

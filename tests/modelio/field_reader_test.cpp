@@ -638,6 +638,41 @@ TEST_F(FieldReader, TruncationWithoutCoefficientsRefusesTheSynthesisOnly) {
     }
 }
 
+// Truncation 0 (mmax 1) is the smallest with coefficients: a 2 x 2 grid (the first
+// transform length from 3*0+1 on is 2, two rows) and one coefficient (0,0) of 2 reals.
+// Its synthesis is the constant coefficient times P_0^0 = sqrt(1/2), through every
+// reader, the imaginary part of m = 0 left out.
+TEST_F(FieldReader, TruncationZeroSynthesisesTheConstantField) {
+    const Record coefficient = {2.5f, 7.0f};
+    ASSERT_EQ(open_with_line2(line2_with_mmax("    1"), {field_line("SPEC", "PROD", 2, 1, 40)}, {coefficient}), 0);
+    ASSERT_EQ(f.head.imax, 2);
+    ASSERT_EQ(f.head.jmax, 2);
+    const double constant = 2.5 * std::sqrt(0.5);
+
+    int st = 99;
+    std::string out;
+    common::Array<double, 1> grd;
+    out = capture_stdout([&] { grd = read1("spec", 1, 4, &st); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(st, 0);
+    for (double v : grd) EXPECT_DOUBLE_EQ(v, constant);
+
+    common::Array<float, 2> g(2, 2);
+    st = 99;
+    SGetFLD_2D(f, "spec", 1, g, &st);
+    EXPECT_EQ(st, 0);
+    for (float v : g) EXPECT_FLOAT_EQ(v, static_cast<float>(constant));
+
+    st = 99;
+    out = capture_stdout([&] { ReadFLDS_(f, &st); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(st, 0);
+    const qem_fld* spec = f.root.get();
+    ASSERT_EQ(spec->grid.size(), 4);
+    for (float v : spec->grid) EXPECT_FLOAT_EQ(v, static_cast<float>(constant));
+    QEM_Close(f);
+}
+
 // A truncation too large for 4-byte sizes is refused by the directory reader; reading
 // from the set afterwards builds no synthesis tables (they alone would take tens of
 // gigabytes) and hands grid records over as stored.
