@@ -2,12 +2,13 @@
 // a file error ends it: status 127, one line on standard error naming the bytes that
 // could not be had, and everything written before it kept, so that standard output and
 // every file made are a byte prefix of what a run with memory enough writes; the inputs
-// are left as they were.
+// are left as they were.  This holds for the two programs and for a program that reads a
+// model file set through the library.
 //
 // A preloaded library makes the N-th allocation of the process fail (malloc and its
 // kin, whoever asks: the C++ runtime, the C library, the program).  The N swept cover
 // the static objects made before main, the file layer setting itself up at the first
-// file operation (within the first hundred allocations of both programs), and a spread
+// file operation (within the first hundred allocations of each program), and a spread
 // of the rest of each run.
 #include <gtest/gtest.h>
 
@@ -74,12 +75,22 @@ TEST(AllocationFailureRuns, EveryRefusedAllocationEndsWithStatus127AndKeepsWhatW
         qvcheck_run.inputs = files_below(made.path());
     }
     const Program sample_run{"make_sample", MAKE_SAMPLE_BINARY, {"case", "21", "3"}, {}};
+    // A caller of the model-file module, reading the spectral set that make_sample makes.
+    Program reader_run{"read_model_set", READ_MODEL_SET_BINARY, {"fct2013010500", "dir2013010500"}, {}};
+    {
+        const TempDir made;
+        ASSERT_EQ(run_in(made.path(), MAKE_SAMPLE_BINARY, {"case", "21", "3"}).status, 0);
+        for (const char* name : {"fct2013010500", "dir2013010500"})
+            reader_run.inputs[name] = read_file(made.path() / "case" / name);
+    }
 
     const std::vector<Sweep> sweeps = {
         {"qvcheck: start, static objects, file layer set-up", &qvcheck_run, 1, 200, 1},
         {"qvcheck: the rest of the run", &qvcheck_run, 201, 0, 7},
         {"make_sample: start, static objects, file layer set-up", &sample_run, 1, 200, 1},
         {"make_sample: the rest of the run", &sample_run, 201, 0, 5},
+        {"read_model_set: start, static objects, file layer set-up", &reader_run, 1, 200, 1},
+        {"read_model_set: the rest of the run", &reader_run, 201, 0, 5},
     };
     for (const Sweep& sweep : sweeps) {
         SCOPED_TRACE(sweep.what);
