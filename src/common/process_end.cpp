@@ -71,11 +71,16 @@ Line start_line() {
     ::_exit(127);
 }
 
+// The line's start for `bytes` bytes asked for, or for more than `bytes` when `beyond`.
+Line could_not_allocate(std::size_t bytes, bool beyond = false) {
+    Line line = start_line();
+    line << "could not allocate " << (beyond ? "more than " : "") << bytes << " bytes";
+    return line;
+}
+
 // A size asked for that is known only to be larger than `limit` bytes.
 [[noreturn]] void fail_allocation_beyond(std::size_t limit, std::string_view detail) {
-    Line line = start_line();
-    line << "could not allocate more than " << limit << " bytes (" << detail << ")";
-    end(line);
+    end(could_not_allocate(limit, true) << " (" << detail << ")");
 }
 
 std::terminate_handler previous_terminate = nullptr;
@@ -132,14 +137,8 @@ void set_flush_before_end(FlushBeforeEnd flush) noexcept { flush_before_end.stor
 
 void fail_array_allocation(std::span<const std::ptrdiff_t> extents, std::size_t value_size,
                            std::optional<std::size_t> bytes) noexcept {
-    Line line = start_line();
-    line << "could not allocate ";
-    if (bytes) {
-        line << *bytes;
-    } else {
-        line << "more than " << std::numeric_limits<std::size_t>::max();
-    }
-    line << " bytes for an array of ";
+    Line line = bytes ? could_not_allocate(*bytes) : could_not_allocate(std::numeric_limits<std::size_t>::max(), true);
+    line << " for an array of ";
     for (std::size_t d = 0; d < extents.size(); ++d) {
         if (d > 0) line << " x ";
         line << static_cast<std::size_t>(extents[d]);
@@ -148,11 +147,7 @@ void fail_array_allocation(std::span<const std::ptrdiff_t> extents, std::size_t 
     end(line);
 }
 
-void fail_allocation_of(std::size_t bytes) noexcept {
-    Line line = start_line();
-    line << "could not allocate " << bytes << " bytes";
-    end(line);
-}
+void fail_allocation_of(std::size_t bytes) noexcept { end(could_not_allocate(bytes)); }
 
 void fail_allocation(std::string_view detail) noexcept {
     Line line = start_line();

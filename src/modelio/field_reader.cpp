@@ -124,12 +124,13 @@ void DGetFLD_1D(qemfile& bfile, std::string_view wfld, int wlev, common::Array<d
         return;
     }
 
+    const qem_fld* entry = bfile.root.get();
+    for (int position = 1; position < p; ++position) entry = entry->next.get();
+
     // A level that would be synthesised from a truncation without tables fails before
     // anything is read: the file stays where it was and the caller's array as it was.
-    const qem_fld* found = bfile.root.get();
-    for (int position = 1; position < p; ++position) found = found->next.get();
     const std::ptrdiff_t npts = grd.size();
-    const bool synthesis = npts == static_cast<std::ptrdiff_t>(imax) * jmax && found->nharm == mnwv2;
+    const bool synthesis = npts == static_cast<std::ptrdiff_t>(imax) * jmax && entry->nharm == mnwv2;
     if (synthesis && !tables) {
         io::write_free(stdout_unit, myname_, no_coefficients, where, -1);
         if (istat) *istat = -1;
@@ -151,10 +152,8 @@ void DGetFLD_1D(qemfile& bfile, std::string_view wfld, int wlev, common::Array<d
         }
     };
 
-    const qem_fld* entry = bfile.root.get();
-    for (int before = 1; before < p; ++before) {
-        for (int level = 1; level <= entry->nlevs; ++level) skip_one(": error to read file <jump 1> ::");
-        entry = entry->next.get();
+    for (const qem_fld* before = bfile.root.get(); before != entry; before = before->next.get()) {
+        for (int level = 1; level <= before->nlevs; ++level) skip_one(": error to read file <jump 1> ::");
     }
     for (int level = 1; level <= wlev - 1; ++level) skip_one(": error to read file <jump 2> ::");
 

@@ -23,7 +23,13 @@ namespace {
 
 using namespace e2e;
 
+// The library that refuses allocations; none in a sanitizer build, whose runtime refuses
+// a preloaded allocation library.
 #if defined(FAIL_NTH_ALLOCATION_LIBRARY)
+constexpr const char* kFailingLibrary = FAIL_NTH_ALLOCATION_LIBRARY;
+#else
+constexpr const char* kFailingLibrary = nullptr;
+#endif
 
 // The regular files in `dir` and below, by path relative to it, with their bytes.
 std::map<std::string, std::string> files_below(const fs::path& dir) {
@@ -57,17 +63,22 @@ struct Sweep {
     long step;
 };
 
-RunResult run_failing(const fs::path& dir, const Program& p, long n, const std::string& count_file = {}) {
+// A child that runs with the refusing library and its `settings` ("NAME=value").
+ChildSetup refusing(std::vector<std::string> settings) {
     ChildSetup setup;
-    setup.environment = {std::string("LD_PRELOAD=") + FAIL_NTH_ALLOCATION_LIBRARY,
-                         "QV_FAIL_ALLOCATION=" + std::to_string(n)};
-    if (!count_file.empty()) setup.environment.push_back("QV_ALLOCATION_COUNT_FILE=" + count_file);
-    return run_in(dir, p.binary, p.args, setup);
+    setup.environment = std::move(settings);
+    setup.environment.push_back(std::string("LD_PRELOAD=") + kFailingLibrary);
+    return setup;
 }
 
-bool starts_with(const std::string& whole, const std::string& part) { return whole.compare(0, part.size(), part) == 0; }
+RunResult run_failing(const fs::path& dir, const Program& p, long n, const std::string& count_file = {}) {
+    std::vector<std::string> settings = {"QV_FAIL_ALLOCATION=" + std::to_string(n)};
+    if (!count_file.empty()) settings.push_back("QV_ALLOCATION_COUNT_FILE=" + count_file);
+    return run_in(dir, p.binary, p.args, refusing(std::move(settings)));
+}
 
 TEST(AllocationFailureRuns, EveryRefusedAllocationEndsWithStatus127AndKeepsWhatWasWritten) {
+    if (kFailingLibrary == nullptr) GTEST_SKIP() << "a sanitizer runtime refuses a preloaded allocation library";
     Program qvcheck_run{"qvcheck", qvcheck, {}, {}};
     {
         const TempDir made;
@@ -133,7 +144,7 @@ TEST(AllocationFailureRuns, EveryRefusedAllocationEndsWithStatus127AndKeepsWhatW
             ++ended;
             EXPECT_EQ(r.status, 127) << r.err;
             EXPECT_TRUE(std::regex_match(r.err, diagnostic)) << r.err;
-            EXPECT_TRUE(starts_with(normal.out, r.out)) << r.out;
+            EXPECT_TRUE(normal.out.starts_with(r.out)) << r.out;
             for (const auto& [name, bytes] : p.inputs) {
                 const auto found = files.find(name);
                 EXPECT_TRUE(found != files.end() && found->second == bytes) << "input " << name << " changed";
@@ -141,7 +152,7 @@ TEST(AllocationFailureRuns, EveryRefusedAllocationEndsWithStatus127AndKeepsWhatW
             for (const auto& [name, bytes] : files) {
                 if (p.inputs.count(name) != 0) continue;
                 const auto normal_file = normal_files.find(name);
-                EXPECT_TRUE(normal_file != normal_files.end() && starts_with(normal_file->second, bytes))
+                EXPECT_TRUE(normal_file != normal_files.end() && normal_file->second.starts_with(bytes))
                     << name << " (" << bytes.size() << " bytes) is not a prefix of the normal run's";
             }
         }
@@ -158,32 +169,17 @@ TEST(AllocationFailureRuns, EveryRefusedAllocationEndsWithStatus127AndKeepsWhatW
 // 1112120 bytes, is refused.  A refused header would instead end the run with status 1
 // and its own messages.
 TEST(AllocationFailureRuns, LargestTruncationGoesOnToSetUpItsGrid) {
+    if (kFailingLibrary == nullptr) GTEST_SKIP() << "a sanitizer runtime refuses a preloaded allocation library";
     const TempDir dir;
     const Case c = case_with_levels(3);
     c.write(dir.path());
-    std::string text = c.directory_text();
-    text.replace(text.find('\n') + 1 + 16, 5, "46339");  // mmax, columns 17-21 of line 2
-    write_file(dir.path() / c.dir, text);
+    write_file(dir.path() / c.dir, c.directory_text_with_mmax("46339"));
 
-    ChildSetup setup;
-    setup.environment = {std::string("LD_PRELOAD=") + FAIL_NTH_ALLOCATION_LIBRARY, "QV_FAIL_ALLOCATION_BYTES=1112120"};
-    const RunResult r = run_in(dir.path(), qvcheck, {}, setup);
+    const RunResult r = run_in(dir.path(), qvcheck, {}, refusing({"QV_FAIL_ALLOCATION_BYTES=1112120"}));
     EXPECT_EQ(r.status, 127);
     EXPECT_EQ(r.err, "qvcheck: out of memory: could not allocate 1112120 bytes for an array of 139015 8-byte values\n");
     // The directory was read whole (its sigma block) and nothing refused it.
     EXPECT_EQ(r.out, banner() + "\n kmax =   3 sum del =   1.00000000\n\n");
 }
-
-#else
-
-TEST(AllocationFailureRuns, EveryRefusedAllocationEndsWithStatus127AndKeepsWhatWasWritten) {
-    GTEST_SKIP() << "a sanitizer runtime refuses a preloaded allocation library";
-}
-
-TEST(AllocationFailureRuns, LargestTruncationGoesOnToSetUpItsGrid) {
-    GTEST_SKIP() << "a sanitizer runtime refuses a preloaded allocation library";
-}
-
-#endif
 
 }  // namespace

@@ -408,6 +408,14 @@ struct Case {
         return d;
     }
 
+    // The directory text with the five columns of mmax (17-21 of line 2) replaced by
+    // `mmax`, the rest as the case gives it.
+    std::string directory_text_with_mmax(const std::string& mmax) const {
+        std::string d = directory_text();
+        d.replace(d.find('\n') + 1 + 16, 5, mmax);
+        return d;
+    }
+
     // The gridded data file; `extra_tv` values are appended to the first
     // virtual-temperature record, `skipped_fill` fills the records that must be skipped.
     std::string gridded_bytes(std::size_t extra_tv = 0) const {

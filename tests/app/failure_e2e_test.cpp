@@ -136,10 +136,8 @@ TEST(QvcheckFailure, ModelHeaderWithoutGridIsRefused) {
          " mnWV2         1190\n \n"},
         {"truncation too large for 4-byte sizes",
          [](const Case& c, const fs::path& d) {
-             // mmax (columns 17-21 of line 2) 99999, the widest value its field holds.
-             std::string text = c.directory_text();
-             text.replace(text.find('\n') + 1 + 16, 5, "99999");
-             write_file(d / c.dir, text);
+             // mmax 99999, the widest value its field holds.
+             write_file(d / c.dir, c.directory_text_with_mmax("99999"));
          },
          // Refused like a bad directory line, with the status of a value too large.
          "\n kmax =   3 sum del =   1.00000000\n\n!!! wrong header file dirc20130105\n" + std::to_string(EOVERFLOW) +
